@@ -4,7 +4,9 @@
 
 namespace {
 
-constexpr unsigned In(InterfaceState state) { return 1u << state; }
+constexpr unsigned In(InterfaceState state) {
+    return 1u << state;
+}
 
 } // namespace
 
