@@ -49,9 +49,9 @@ class BlockWalk {
     void TakeLastFrame() {
         ByteCursor block = CurrentBlock();
         LastFrameBlock lastFrame{};
-        block.Skip(5);
+        block.Skip(5); // header and two bytes not read
         lastFrame.frameCounter = block.ReadU16();
-        block.Skip(8);
+        block.Skip(8); // not read; the frame begins at offset 15
         block.ReadBytes(lastFrame.frame.bytes, sizeof lastFrame.frame.bytes);
         if (block.Failed()) {
             StopMalformed();
@@ -65,7 +65,7 @@ class BlockWalk {
         ByteCursor block = CurrentBlock();
         ObservedUpdateBlock updates{};
         updates.kind = kind;
-        block.Skip(4);
+        block.Skip(4); // header and one byte not read
         updates.recordCount = block.ReadU8();
         updates.countOverLimit = updates.recordCount > kMaxObservedUpdates;
         updates.recordsRead = updates.countOverLimit ? 0 : updates.recordCount;
@@ -84,13 +84,13 @@ class BlockWalk {
         ByteCursor block = CurrentBlock();
         TraceBlock trace{};
         trace.mode = (m_kind & kBufferedTraceBit) != 0 ? TraceMode::Buffered : TraceMode::Direct;
-        block.Skip(3);
+        block.Skip(3); // header
         const uint8_t partFlags = block.ReadU8();
         if (trace.mode == TraceMode::Buffered) {
             trace.firstPart = (partFlags & kFirstPartBit) != 0;
             trace.lastPart = (partFlags & kLastPartBit) != 0;
         }
-        block.Skip(1);
+        block.Skip(1); // not read
         trace.recordCount = block.ReadU16();
         trace.countOverLimit = trace.recordCount > kMaxTraceFrames;
         trace.recordsRead = trace.countOverLimit ? 0 : trace.recordCount;
