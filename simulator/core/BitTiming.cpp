@@ -1,0 +1,24 @@
+#include "simulator/core/BitTiming.h"
+
+#include <cmath>
+
+#include "control/BitRateTable.h"
+
+namespace zarnsim {
+
+double BitRateFromWord(uint32_t bitTimingWord) {
+    return RateFromBitTimingWord(bitTimingWord);
+}
+
+uint64_t BitTimeNs(double bitRate) {
+    if (!(bitRate > 1.0)) {
+        return 1000000000u;
+    }
+    return static_cast<uint64_t>(std::llround(1e9 / bitRate));
+}
+
+bool RatesMatch(double busRate, double interfaceRate) {
+    return std::fabs(interfaceRate - busRate) <= 0.02 * busRate;
+}
+
+} // namespace zarnsim

@@ -1,0 +1,56 @@
+// One CAN frame as the simulated bus carries it, and the key by which frames
+// win arbitration.
+//
+//   ArbitrationKey({0x100, standard}) < ArbitrationKey({0x200, standard})
+//   ArbitrationKey({0x10A, standard}) < ArbitrationKey({0x10A << 18, extended})
+//     (the standard frame's dominant IDE bit wins over the extended frame's SRR)
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zarnsim {
+
+enum class IdFormat : uint8_t { Standard, Extended };
+enum class Direction : uint8_t { Received, Transmitted };
+
+// Where a frame goes in the trace besides the last frame and observed rows.
+enum class TraceRole : uint8_t {
+    None,     // traffic of the virtual nodes or of a replayed log
+    Direct,   // the interface's own transmission: direct trace
+    Sequence, // part of a periodic-request cycle: buffered trace
+};
+
+struct BusFrame {
+    uint32_t id = 0; // 11 bits (standard) or 29 bits (extended)
+    IdFormat format = IdFormat::Standard;
+    uint8_t length = 0; // data length code, 0 to 8
+    std::array<uint8_t, 8> data{};
+    Direction direction = Direction::Received;
+    TraceRole role = TraceRole::None;
+};
+
+// A frame that has left the bus: its last bit ended at endNs.
+struct TimedFrame {
+    BusFrame frame;
+    uint64_t endNs = 0;
+};
+
+// The arbitration field as the bits go out, first bit highest: identifier bits,
+// RTR/SRR, IDE and for extended frames the low 18 bits. Lower key wins.
+inline uint32_t ArbitrationKey(const BusFrame& frame) {
+    if (frame.format == IdFormat::Standard) {
+        return (frame.id & 0x7FFu) << 21;
+    }
+    const uint32_t base = (frame.id >> 18) & 0x7FFu;
+    const uint32_t low = frame.id & 0x3FFFFu;
+    return (base << 21) | (1u << 20) | (1u << 19) | (low << 1);
+}
+
+// The 11-bit identifier the demo shows: the identifier itself for a standard
+// frame, its top eleven bits for an extended one.
+inline uint32_t DisplayIdentifier(const BusFrame& frame) {
+    return frame.format == IdFormat::Standard ? (frame.id & 0x7FFu) : ((frame.id >> 18) & 0x7FFu);
+}
+
+} // namespace zarnsim

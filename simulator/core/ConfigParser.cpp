@@ -1,0 +1,265 @@
+#include "simulator/core/ConfigParser.h"
+
+#include <cstdlib>
+#include <set>
+
+namespace zarnsim {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const char* spaces = " \t\r\n";
+    const size_t first = text.find_first_not_of(spaces);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const size_t last = text.find_last_not_of(spaces);
+    return text.substr(first, last - first + 1);
+}
+
+// Decimal, or hexadecimal after "0x"; optionally negative. No other characters.
+bool ParseInteger(std::string_view text, long long& value) {
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 12) {
+        return false;
+    }
+    long long result = 0;
+    for (char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0) {
+            return false;
+        }
+        result = result * base + digit;
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
+// Hexadecimal digits with or without "0x".
+bool ParseHex(std::string_view text, long long& value) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        return ParseInteger(text, value);
+    }
+    std::string prefixed = "0x";
+    prefixed += text;
+    return ParseInteger(prefixed, value);
+}
+
+enum class ValueKind { Integer, Flag, HexId, FaultList, Path };
+
+struct ConfigKey {
+    const char* name;
+    ValueKind kind;
+    long long minimum;
+    long long maximum;
+};
+
+// One row per key: its value's kind and range.
+static const ConfigKey kConfigKeys[] = {
+    {"bus_bitrate", ValueKind::Integer, 5000, 1000000},
+    {"seed", ValueKind::Integer, 0, 0xFFFFFFFFll},
+    {"open_status", ValueKind::Integer, -2147483647ll - 1, 2147483647ll},
+    {"fail_get_online_data_every", ValueKind::Integer, 0, 1000000},
+    {"fail_define_request", ValueKind::Flag, 0, 1},
+    {"fail_define_request_data", ValueKind::Flag, 0, 1},
+    {"virtual_nodes", ValueKind::Flag, 0, 1},
+    {"units", ValueKind::Integer, 0, static_cast<long long>(kMaxControlUnits)},
+    {"unit1_id", ValueKind::HexId, 0, 0x7FF},
+    {"unit2_id", ValueKind::HexId, 0, 0x7FF},
+    {"unit3_id", ValueKind::HexId, 0, 0x7FF},
+    {"unit1_faults", ValueKind::FaultList, 0, 0xFFFF},
+    {"unit2_faults", ValueKind::FaultList, 0, 0xFFFF},
+    {"unit3_faults", ValueKind::FaultList, 0, 0xFFFF},
+    {"replay", ValueKind::Path, 0, 0},
+    {"replay_loop", ValueKind::Flag, 0, 1},
+};
+
+// A unit answers with at most this many fault codes.
+constexpr size_t kMaxFaultCodes = 32;
+
+const ConfigKey* FindKey(std::string_view name) {
+    for (const ConfigKey& key : kConfigKeys) {
+        if (name == key.name) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+bool ParseFlag(std::string_view text, long long& value) {
+    if (text == "1" || text == "yes" || text == "on" || text == "true") {
+        value = 1;
+        return true;
+    }
+    if (text == "0" || text == "no" || text == "off" || text == "false") {
+        value = 0;
+        return true;
+    }
+    return false;
+}
+
+// "0301, 0420 C073" -> {0x0301, 0x0420, 0xC073}; empty text -> no codes.
+bool ParseFaultList(std::string_view text, std::vector<uint16_t>& codes, std::string& reason) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find_first_of(", \t", pos);
+        const std::string_view item =
+            text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+        if (item.empty()) {
+            continue;
+        }
+        long long value = 0;
+        if (!ParseHex(item, value) || value < 0 || value > 0xFFFF) {
+            reason = "fault code '" + std::string(item) + "' is not 1 to 4 hex digits";
+            return false;
+        }
+        if (codes.size() >= kMaxFaultCodes) {
+            reason = "more than 32 fault codes";
+            return false;
+        }
+        codes.push_back(static_cast<uint16_t>(value));
+    }
+    return true;
+}
+
+// Applies one key's value; false with a reason when the value is not valid.
+bool ApplyValue(const ConfigKey& key, std::string_view value, SimConfig& config,
+                std::string& reason) {
+    const std::string name = key.name;
+    long long number = 0;
+    switch (key.kind) {
+    case ValueKind::Integer:
+        if (!ParseInteger(value, number)) {
+            reason = name + ": not a number";
+            return false;
+        }
+        break;
+    case ValueKind::Flag:
+        if (!ParseFlag(value, number)) {
+            reason = name + ": expected 0 or 1 (no/yes, off/on)";
+            return false;
+        }
+        break;
+    case ValueKind::HexId:
+        if (!ParseHex(value, number)) {
+            reason = name + ": not a hex identifier";
+            return false;
+        }
+        break;
+    case ValueKind::FaultList: {
+        const size_t unit = static_cast<size_t>(name[4] - '1');
+        std::vector<uint16_t> codes;
+        if (!ParseFaultList(value, codes, reason)) {
+            reason = name + ": " + reason;
+            return false;
+        }
+        config.units[unit].faultCodes = codes;
+        return true;
+    }
+    case ValueKind::Path:
+        if (value.empty()) {
+            reason = name + ": no file name";
+            return false;
+        }
+        config.replayPath = std::string(value);
+        config.replay = true;
+        return true;
+    }
+    if (number < key.minimum || number > key.maximum) {
+        reason = name + ": " + std::to_string(number) + " is out of range " +
+                 std::to_string(key.minimum) + " to " + std::to_string(key.maximum);
+        return false;
+    }
+    if (name == "bus_bitrate") {
+        config.busBitRate = static_cast<uint32_t>(number);
+    } else if (name == "seed") {
+        config.seed = static_cast<uint32_t>(number);
+    } else if (name == "open_status") {
+        config.openStatus = static_cast<int32_t>(number);
+    } else if (name == "fail_get_online_data_every") {
+        config.failGetOnlineDataEvery = static_cast<uint32_t>(number);
+    } else if (name == "fail_define_request") {
+        config.failDefineRequest = number != 0;
+    } else if (name == "fail_define_request_data") {
+        config.failDefineRequestData = number != 0;
+    } else if (name == "virtual_nodes") {
+        config.virtualNodes = number != 0;
+    } else if (name == "replay_loop") {
+        config.replayLoop = number != 0;
+    } else {
+        config.units[static_cast<size_t>(name[4] - '1')].responseId = static_cast<uint32_t>(number);
+    }
+    return true;
+}
+
+} // namespace
+
+ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
+    SimConfig config;
+    // Unit keys apply to the three default units; "units" cuts the list at the end.
+    size_t unitCount = config.units.size();
+    std::set<std::string> seen;
+    size_t lineNumber = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        const size_t end = text.find('\n', pos);
+        const std::string_view rawLine =
+            text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+        pos = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        ++lineNumber;
+        const std::string_view line = Trim(rawLine);
+        if (line.empty() || line[0] == '#' || line[0] == ';') {
+            continue;
+        }
+        const auto fail = [&](const std::string& reason) {
+            return ConfigLoad{std::nullopt, ConfigError{fileName, lineNumber, reason}};
+        };
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            return fail("expected 'key = value'");
+        }
+        const std::string name(Trim(line.substr(0, equals)));
+        const std::string_view value = Trim(line.substr(equals + 1));
+        const ConfigKey* key = FindKey(name);
+        if (key == nullptr) {
+            return fail("unknown key '" + name + "'");
+        }
+        if (!seen.insert(name).second) {
+            return fail("key '" + name + "' given twice");
+        }
+        std::string reason;
+        if (name == "units") {
+            long long number = 0;
+            if (!ParseInteger(value, number) || number < 0 ||
+                number > static_cast<long long>(kMaxControlUnits)) {
+                return fail("units: expected 0 to 3");
+            }
+            unitCount = static_cast<size_t>(number);
+            continue;
+        }
+        if (!ApplyValue(*key, value, config, reason)) {
+            return fail(reason);
+        }
+    }
+    config.units.resize(unitCount);
+    return ConfigLoad{config, {}};
+}
+
+} // namespace zarnsim

@@ -1,0 +1,47 @@
+// What the simulator's configuration can change; every field has the value it
+// takes without a configuration file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simulator/core/PeriodicRequest.h"
+#include "simulator/core/ScriptedSource.h"
+
+namespace zarnsim {
+
+struct SimConfig {
+    uint32_t busBitRate = 500000;        // the virtual nodes' rate
+    uint32_t seed = 1;                   // data patterns and phases of the virtual nodes
+    int32_t openStatus = 0;              // what ZARNDLL_Open returns (0: it succeeds)
+    uint32_t failGetOnlineDataEvery = 0; // every n-th fetch fails; 0: none
+    bool failDefineRequest = false;
+    bool failDefineRequestData = false;
+    bool virtualNodes = true; // the generated traffic (off: a quiet bus)
+    std::vector<ControlUnit> units = DefaultControlUnits();
+    // A replayed log in place of the virtual nodes, frames relative to its first.
+    bool replay = false;
+    bool replayLoop = false;
+    std::string replayPath;
+    std::vector<ScriptedFrame> replayFrames;
+    uint64_t replaySpanNs = 0; // first to last frame
+};
+
+// A fault in a configuration or log file: where and why.
+struct ConfigError {
+    std::string file;
+    size_t line = 0; // 0: the file as a whole
+    std::string reason;
+};
+
+// "sim.ini", 4, "unknown key 'bitrate'" -> "sim.ini(4): unknown key 'bitrate'"
+std::string FormatConfigError(const ConfigError& error);
+
+struct ConfigLoad {
+    std::optional<SimConfig> config; // empty: error says why
+    ConfigError error;
+};
+
+} // namespace zarnsim

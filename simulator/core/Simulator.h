@@ -1,0 +1,129 @@
+// The simulated interface library behind the 19 exported functions: the order
+// of calls, the checks of every argument, the virtual bus and the online data
+// buffer. Portable; the DLL shell hands in the clock and the configuration.
+//
+//   Simulator sim(clock, config);
+//   sim.Init("ZARN32.DLL")            -> Ok
+//   sim.GetOnlineData(&buf, &count)   -> NotOnline (nothing changes)
+//   ... Open, SetBusTiming(3, 0x49C0), AddObservedFrame(0, &index, 0x4021, 0, 0, 0),
+//   GoOnline -> Ok; 100 ms later GetOnlineData -> Ok, a buffer with the last
+//   frame, row 0's latest 0x10A frame; ReleaseOnlineData -> Ok, again -> NoBufferHeld.
+// A refused call returns a nonzero SimStatus and changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "simulator/core/BusModel.h"
+#include "simulator/core/ObservedTable.h"
+#include "simulator/core/OnlineBufferWriter.h"
+#include "simulator/core/PeriodicRequest.h"
+#include "simulator/core/SimConfig.h"
+#include "simulator/core/SimStatus.h"
+#include "simulator/core/TraceQueue.h"
+#include "simulator/core/TransmitQueue.h"
+#include "simulator/core/VirtualNodes.h"
+
+namespace zarnsim {
+
+class Simulator : private FrameSink {
+  public:
+    using Clock = std::function<uint64_t()>; // monotonic nanoseconds
+    using ConfigSource = std::function<ConfigLoad()>;
+
+    // A gap between two fetches longer than this is not simulated in full: the
+    // bus takes up only its last part.
+    static constexpr uint64_t kMaxCatchUpNs = 10'000'000'000ull;
+
+    Simulator(Clock clock, ConfigSource configSource);
+    ~Simulator() override;
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    SimStatus Init(const char* libraryName);
+    SimStatus Deinit();
+    SimStatus Open(int32_t hardwareType, int32_t param1, int32_t param2, int32_t param3,
+                   int32_t* handle);
+    SimStatus Close();
+    SimStatus SetGlobalParameters(int32_t first, int32_t second, int32_t third);
+    SimStatus SetBusTiming(int32_t busMode, uint32_t bitTimingWord);
+    SimStatus SetBusMode(int32_t busMode);
+    SimStatus SetOnlineParameters(int32_t channel, const uint8_t* record26);
+    SimStatus DefineTransmitFrame(int32_t channel, const uint8_t* record24);
+    SimStatus SendFrame(int32_t channel, int32_t count);
+    SimStatus ClearObservedFrames(int32_t channel);
+    SimStatus AddObservedFrame(int32_t channel, const uint8_t* rowIndex, uint32_t identifierWord,
+                               int32_t reserved1, int32_t reserved2, int32_t reserved3);
+    SimStatus GoOffline(int32_t channel);
+    SimStatus GoOnline();
+    SimStatus ReleaseOnlineData();
+    SimStatus GetOnlineData(const uint8_t** buffer, uint16_t* blockCount);
+    SimStatus DefineRequestData(int32_t requestId, int32_t target, int32_t service, int32_t data1,
+                                int32_t data2, int32_t data3, int32_t data4);
+    SimStatus SetPeriodicRequest(int32_t enable, int32_t periodMs);
+    SimStatus DefineRequest(int32_t requestId, int32_t target, int32_t responseService,
+                            int32_t mode);
+
+    enum class Phase { Uninitialised, Initialised, Opened, Online };
+    Phase CurrentPhase() const { return m_phase; }
+
+    // What tests and the benchmark look at.
+    struct Figures {
+        bool receiving = false;    // online at a rate within 2 % of the bus's
+        uint64_t framesSeen = 0;   // since going online
+        uint64_t busBusyNs = 0;    // since going online
+        uint64_t traceDropped = 0; // trace frames that did not fit the queue
+        uint64_t transmitLost = 0; // own frames that could not go on the bus
+        uint16_t frameCounter = 0;
+    };
+    Figures GetFigures() const;
+    // Brings the bus up to the clock's time without a fetch.
+    void AdvanceToNow();
+
+  private:
+    // Ok while opened and offline, else why not.
+    SimStatus NeedOpenedOffline() const;
+    void FrameOnBus(const TimedFrame& frame) override;
+    void BuildBus(uint64_t nowNs);
+    void ResetSession();
+
+    Clock m_clock;
+    ConfigSource m_configSource;
+    Phase m_phase = Phase::Uninitialised;
+    SimConfig m_config;
+
+    // Settings downloaded while opened.
+    bool m_haveBusTiming = false;
+    uint32_t m_bitTimingWord = 0;
+    int32_t m_busMode = 3;
+    bool m_haveTransmitFrame = false;
+    BusFrame m_transmitFrame;
+    ObservedTable m_observed;
+    bool m_requestDefined = false;
+    bool m_requestDataDefined = false;
+    RequestDefinition m_request;
+
+    // The bus while online.
+    BusModel m_bus{2000};
+    std::vector<std::unique_ptr<PeriodicNode>> m_nodes;
+    ScriptedSource m_replay;
+    TransmitQueue m_transmitQueue;
+    PeriodicRequest m_periodic;
+    TraceQueue m_trace;
+    bool m_receiving = false;
+    uint64_t m_framesSeen = 0;
+    uint64_t m_transmitLost = 0;
+    uint16_t m_frameCounter = 0;
+    uint16_t m_deliveredCounter = 0;
+    bool m_newFrameSinceFetch = false;
+    TimedFrame m_lastFrame;
+    uint32_t m_fetchCalls = 0;
+
+    // The buffer handed out; untouched until it is released.
+    OnlineBufferWriter m_buffer;
+    bool m_bufferHeld = false;
+};
+
+} // namespace zarnsim
