@@ -1,0 +1,78 @@
+// CDemoDlg: the main dialog. It owns the whole state of the program: the
+// interface state, the control members, the poll switch and the buffered
+// trace. Its handlers are spread over files by what the user does:
+//   DemoDlg.cpp            construction, data exchange, message map, start-up,
+//                          About box, minimised icon, teardown
+//   DemoDlgLifecycle.cpp   Init/Open/Online/Offline/Send/Close/Deinit, UpdateControls
+//   DemoDlgObserved.cpp    the observed-identifiers list (ParseObservedFrames)
+//   DemoDlgDownload.cpp    bit rates, bus mode and Download Settings
+//   DemoDlgOnlineData.cpp  fetching and showing online data, polling, Clear
+//   DemoDlgPeriodic.cpp    the periodic fault-code request
+#pragma once
+
+#include "control/InterfaceState.h"
+#include "framework/Framework.h"
+#include "monitor/FrameRecords.h"
+#include "ui/resource.h"
+
+class CDemoDlg : public CDialog {
+  public:
+    explicit CDemoDlg(CWnd* pParent = nullptr);
+
+    BOOL DestroyWindow() override;
+
+  protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    // Start-up and the shell.
+    void OnSysCommand(UINT nID, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnInfo();
+
+    // Interface states.
+    void OnInitButton();
+    void OnOpenButton();
+    void OnGoOnline();
+    void OnGoOffline();
+    void OnSendFrame();
+    void OnCloseButton();
+    void OnDeinitButton();
+    void UpdateControls();
+
+    // Settings download.
+    void FillBitRateList();
+    void OnSelchangeBusMode();
+    void OnDownloadSettings();
+    int ParseObservedFrames();
+
+    // Online data.
+    void OnGetOnlineData();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnStartTimer();
+    void OnClear();
+    void ShowFrameRow(CListCtrl& list, const FrameRecord& record, BOOL bLastFrameMode);
+    void UpdateObservedRow(CListCtrl& list, const ObservedUpdateRecord& record);
+
+    // Periodic fault-code request.
+    void OnPeriodicRequest();
+
+    CButton m_PeriodicCheck;
+    CComboBox m_ModeCombo;
+    CComboBox m_BitRateCombo;
+    CEdit m_ObservedEdit;
+    CListCtrl m_ObservedList;
+    CListCtrl m_TraceList;
+    HICON m_hIcon;
+    BOOL m_bTimerActive;
+    InterfaceState m_nState;
+    FrameRecord m_TraceBuffer[20];
+    int m_nTraceCount;
+
+    DECLARE_MESSAGE_MAP()
+
+  private:
+    void ShowOnlineData(const uint8_t* buffer, uint16_t blockCount);
+    void ShowBufferedTrace();
+};
