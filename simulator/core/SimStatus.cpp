@@ -26,6 +26,7 @@ static const StatusNameRow kStatusNames[] = {
     {SimStatus::ArgumentOutOfRange, "ArgumentOutOfRange"},
     {SimStatus::ConfigError, "ConfigError"},
     {SimStatus::InjectedFailure, "InjectedFailure"},
+    {SimStatus::ResourceFailure, "ResourceFailure"},
 };
 
 } // namespace

@@ -28,6 +28,7 @@ enum class SimStatus : int32_t {
     ArgumentOutOfRange = 13, // a value argument (channel, mode, index, word, ...) is out of range
     ConfigError = 14,        // ZARNDLL_Open: the configuration or the replay log is faulty
     InjectedFailure = 15,    // a failure asked for by the configuration
+    ResourceFailure = 16,    // the simulator ran out of memory; nothing changed
 };
 
 inline int32_t ToInt(SimStatus status) {

@@ -1,0 +1,80 @@
+#include "dll/SimulatorInstance.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "simulator/core/ConfigLoader.h"
+
+namespace {
+
+// Nanoseconds of the performance counter since the first call.
+uint64_t MonotonicNs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    static LARGE_INTEGER start = [] {
+        LARGE_INTEGER s;
+        QueryPerformanceCounter(&s);
+        return s;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const uint64_t ticks = static_cast<uint64_t>(now.QuadPart - start.QuadPart);
+    const uint64_t perSecond = static_cast<uint64_t>(frequency.QuadPart);
+    // Split so that ticks * 1e9 cannot overflow.
+    return ticks / perSecond * 1000000000ull + ticks % perSecond * 1000000000ull / perSecond;
+}
+
+// "C:\Demo\ZARNAPI.dll" -> "C:\Demo\ZARNAPI.ini"; empty when the path is unknown.
+std::string ConfigPathBesideThisDll() {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&ConfigPathBesideThisDll), &module)) {
+        return {};
+    }
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return {};
+    }
+    std::string folder(path, length);
+    const size_t slash = folder.find_last_of("\\/");
+    folder.erase(slash == std::string::npos ? 0 : slash + 1);
+    return folder + "ZARNAPI.ini";
+}
+
+std::string EnvironmentConfigPath() {
+    char path[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+}
+
+// A faulty configuration is told to a debugger and to the console, whichever
+// the user watches; ZARNDLL_Open then fails.
+void ReportConfigError(const zarnsim::ConfigError& error) {
+    const std::string message = "ZARNAPI simulator: " + zarnsim::FormatConfigError(error) + "\n";
+    OutputDebugStringA(message.c_str());
+    std::fputs(message.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+zarnsim::ConfigLoad LoadConfiguration() {
+    zarnsim::ConfigLoad load =
+        zarnsim::LoadSimulatorConfig(EnvironmentConfigPath(), ConfigPathBesideThisDll());
+    if (!load.config) {
+        ReportConfigError(load.error);
+    }
+    return load;
+}
+
+} // namespace
+
+zarnsim::Simulator& TheSimulator() {
+    static zarnsim::Simulator simulator(MonotonicNs, LoadConfiguration);
+    return simulator;
+}

@@ -1,0 +1,7 @@
+// The one simulator behind the exported functions, with the Windows clock and
+// the configuration found beside the DLL (or named by ZARNAPI_SIM_CONFIG).
+#pragma once
+
+#include "simulator/core/Simulator.h"
+
+zarnsim::Simulator& TheSimulator();
