@@ -79,7 +79,8 @@ LRESULT CALLBACK ModalCatcher::Hook(int code, WPARAM wParam, LPARAM lParam) {
                             GetWindow(window, GW_OWNER),
                             0,
                             false,
-                            {}};
+                            {},
+                            Library().takeCallLog()};
         for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
             // The box itself may not be shown yet: look at the children's own

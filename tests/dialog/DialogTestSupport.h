@@ -46,6 +46,7 @@ struct CaughtWindow {
     int buttons;                      // visible push buttons
     bool visibleIcon;                 // a visible icon static
     std::vector<std::string> statics; // texts of the visible static controls
+    std::string callsBefore;          // library calls made since the last look, before it opened
 };
 
 // While alive, every dialog window that becomes active on this thread, other

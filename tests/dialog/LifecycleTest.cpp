@@ -87,7 +87,8 @@ TEST_F(LifecycleTest, FailedOpenShowsTheMessageAndStaysInitialised) {
         EXPECT_EQ(boxes[0].owner, m_dialog->m_hWnd);
         EXPECT_EQ(boxes[0].buttons, 1);
         EXPECT_FALSE(boxes[0].visibleIcon);
-        EXPECT_EQ(Calls(), "ZARNDLL_Open(5, 0, 0, 0, &0)\n");
+        EXPECT_EQ(boxes[0].callsBefore, "ZARNDLL_Open(5, 0, 0, 0, &0)\n");
+        EXPECT_EQ(Calls(), "");
         EXPECT_EQ(m_dialog->m_nState, STATE_INITIALISED);
         EXPECT_EQ(EnabledPattern(), kEnabledInState[STATE_INITIALISED]);
     }
