@@ -10,13 +10,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 bash scripts/setup.sh
+mkdir -p build
 
 configure() { # folder, extra cmake arguments...
-  local dir=$1; shift
+  local dir=$1
+  shift
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; exit 1; }
 }
-mkdir -p build
 
 echo "== native build"
 configure build/host -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -28,36 +29,27 @@ echo "== i686 Windows build (not run)"
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
 cmake --build build/win32
 
-summary=()
-run_ctest() { # name, folder, ctest arguments...
-  local name=$1 dir=$2; shift 2
-  local log="$dir/ctest.log" rc=0
-  ctest --test-dir "$dir" --output-on-failure "$@" 2>&1 | tee "$log" || rc=$?
-  summary+=("$name: $(grep -E 'tests passed' "$log" | tail -n 1)")
-  return $rc
-}
-
+rc=0
 echo "== native tests"
-run_ctest native build/host -j 2
+ctest --test-dir build/host --output-on-failure -j 2 2>&1 | tee build/host/ctest.log || rc=1
 
 echo "== Windows tests under Wine"
-export WINEPREFIX="$root/build/wineprefix"
-bash scripts/wine-prefix.sh
-rc=0
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
-  $(declare -f run_ctest); summary=()
-  run_ctest windows build/win64 -j 1
-" || rc=$?
+export WINEPREFIX="$root/build/wine-test"
+bash scripts/wine-prefix.sh --unmanaged
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/win64 --output-on-failure 2>&1 |
+  tee build/win64/ctest.log || rc=1
 /usr/lib/wine/wineserver -k 2>/dev/null || true
-summary+=("windows: $(grep -E 'tests passed' build/win64/ctest.log | tail -n 1)")
 
-echo
-printf '%s\n' "${summary[@]}"
+# One closing line over both runs: "N passed, N failed".
 passed=0 failed=0
-for line in "${summary[@]}"; do
+for log in build/host/ctest.log build/win64/ctest.log; do
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | tail -n 1)
   total=$(sed -nE 's/.*out of ([0-9]+).*/\1/p' <<<"$line")
-  bad=$(sed -nE 's/.*tests passed, ([0-9]+) tests failed.*/\1/p' <<<"$line")
-  passed=$((passed + ${total:-0} - ${bad:-0})); failed=$((failed + ${bad:-0}))
+  bad=$(sed -nE 's/.* ([0-9]+) tests failed.*/\1/p' <<<"$line")
+  [ -n "$total" ] || { echo "no test summary in $log"; rc=1; continue; }
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
 done
+echo
 echo "$passed passed, $failed failed"
 exit $rc
