@@ -1,0 +1,82 @@
+#include "SimDllTestSupport.h"
+
+#include <windows.h>
+
+#include <fstream>
+
+#include "control/LibraryRecords.h"
+#include "control/StdIdentifier.h"
+
+namespace simdll {
+
+zarnsim::SimStatus AsStatus(ZARN_STATUS status) {
+    return static_cast<zarnsim::SimStatus>(status);
+}
+
+void SimDllTest::SetUp() {
+    std::string problem;
+    ASSERT_TRUE(BindZarnApi(problem)) << problem;
+    SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", nullptr);
+    ZARNDLL_ReleaseOnlineData();
+    ZARNDLL_GoOffline(0);
+    ZARNDLL_Close();
+    ZARNDLL_Deinit();
+}
+
+void SimDllTest::TearDown() {
+    SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", nullptr);
+}
+
+std::string SimDllTest::TempFile(const std::string& name) const {
+    char folder[MAX_PATH];
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    return std::string(folder, length) + name;
+}
+
+void SimDllTest::UseConfig(const std::string& text) {
+    const std::string path = TempFile("zarnapi_sim_test.ini");
+    std::ofstream(path, std::ios::binary) << text;
+    SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", path.c_str());
+}
+
+void SimDllTest::BringTo(Phase phase, uint32_t bitTimingWord) {
+    if (phase == Phase::Uninitialised) {
+        return;
+    }
+    ASSERT_EQ(ZARNDLL_Init("ZARN32.DLL"), 0);
+    if (phase == Phase::Initialised) {
+        return;
+    }
+    int32_t handle = 0;
+    ASSERT_EQ(ZARNDLL_Open(5, 0, 0, 0, &handle), 0);
+    ZARNDLL_SetGlobalParameters(49000, 49000, 1000);
+    ZARNDLL_SetBusTiming(3, bitTimingWord);
+    ZARNDLL_SetBusMode(3);
+    ZARNDLL_ClearObservedFrames(0);
+    const uint32_t identifiers[] = {0x10A, 0x200, 0x300};
+    for (uint8_t row = 0; row < 3; ++row) {
+        ZARNDLL_AddObservedFrame(0, &row, EncodeStdIdentifier(identifiers[row]), 0, 0, 0);
+    }
+    const TransmitFrameRecord transmit = MakeTransmitFrameRecord();
+    ZARNDLL_DefineTransmitFrame(0, &transmit);
+    const OnlineParameterRecord parameters = MakeOnlineParameterRecord();
+    ZARNDLL_SetOnlineParameters(0, &parameters);
+    if (phase == Phase::Online) {
+        ASSERT_EQ(ZARNDLL_GoOnline(), 0);
+    }
+}
+
+SimDllTest::Fetched SimDllTest::Fetch() {
+    const uint8_t* buffer = nullptr;
+    uint16_t count = 0;
+    Fetched fetched{};
+    fetched.status = AsStatus(ZARNDLL_GetOnlineData(&buffer, &count));
+    fetched.blockCount = count;
+    if (fetched.status == zarnsim::SimStatus::Ok) {
+        fetched.data = ReadOnlineData(buffer, kMaxOnlineDataBytes, count);
+    }
+    ZARNDLL_ReleaseOnlineData();
+    return fetched;
+}
+
+} // namespace simdll
