@@ -25,7 +25,7 @@
 //
 // Examples (count, blocks):
 //   0, anything                        -> nothing, NoBlockLeft
-//   1, trace                           -> trace, NoBlockLeft
+//   1, trace                           -> trace, AfterTrace
 //   2, last frame + trace              -> both, AfterTrace
 //   1, kind 1 + kind 2                 -> kind 1 only, NoBlockLeft
 //   5, last, kind 1, kind 2, trace, trace -> the first four, AfterTrace
