@@ -1,0 +1,89 @@
+// Binding ZARNAPI.dll by ordinal: from the program's own folder only, and a
+// clear account of what is missing. The folder of this test holds the
+// recording library as ZARNAPI.dll; partial/ holds one that lacks
+// ZARNDLL_Open; nodll/ holds none.
+#include "control/ZarnApiLoader.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string OwnFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+class BindingTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        UnbindZarnApi();
+        SetCurrentDirectoryA(OwnFolder().c_str());
+    }
+    // The recording library's log of calls; empty when it is not loaded.
+    static std::string TakeCallLog() {
+        HMODULE library = GetModuleHandleA(kZarnApiFileName);
+        if (library == nullptr)
+            return "";
+        auto take = reinterpret_cast<const char*(__cdecl*)()>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, "StubTakeCallLog")));
+        return take != nullptr ? take() : "";
+    }
+};
+
+TEST_F(BindingTest, BindsTheLibraryBesideTheProgram) {
+    std::string problem;
+    ASSERT_TRUE(BindZarnApi(problem)) << problem;
+    EXPECT_EQ(ZARNDLL_Init("ZARN32.DLL"), 0);
+    int32_t handle = 0;
+    EXPECT_EQ(ZARNDLL_Open(5, 0, 0, 0, &handle), 0);
+    EXPECT_EQ(TakeCallLog(), "ZARNDLL_Init(\"ZARN32.DLL\")\nZARNDLL_Open(5, 0, 0, 0, &0)\n");
+}
+
+TEST_F(BindingTest, IgnoresALibraryInTheCurrentDirectory) {
+    ASSERT_TRUE(SetCurrentDirectoryA((OwnFolder() + "partial").c_str()));
+    std::string problem;
+    ASSERT_TRUE(BindZarnApi(problem)) << problem;
+    int32_t handle = 0;
+    ZARNDLL_Open(5, 0, 0, 0, &handle);
+    EXPECT_EQ(TakeCallLog(), "ZARNDLL_Open(5, 0, 0, 0, &0)\n");
+}
+
+TEST_F(BindingTest, NamesWhatIsMissingAndBindsNothing) {
+    struct Case {
+        std::string path;
+        std::string problem;
+    };
+    const Case kCases[] = {
+        {OwnFolder() + "nodll\\ZARNAPI.dll",
+         "The interface library " + OwnFolder() + "nodll\\ZARNAPI.dll is missing."},
+        {OwnFolder() + "partial\\ZARNAPI.dll",
+         "The interface library " + OwnFolder() +
+             "partial\\ZARNAPI.dll has no function ZARNDLL_Open (ordinal 89)."},
+    };
+    for (const Case& c : kCases) {
+        std::string problem;
+        EXPECT_FALSE(BindZarnApiFrom(c.path, problem));
+        EXPECT_EQ(problem, c.problem);
+        // Nothing is half bound: every function reports that.
+        EXPECT_EQ(ZARNDLL_Init("ZARN32.DLL"), kZarnNotBound);
+        const uint8_t* buffer = nullptr;
+        uint16_t count = 0;
+        EXPECT_EQ(ZARNDLL_GetOnlineData(&buffer, &count), kZarnNotBound);
+    }
+}
+
+TEST_F(BindingTest, UnbindingLeavesEveryFunctionUnbound) {
+    std::string problem;
+    ASSERT_TRUE(BindZarnApi(problem)) << problem;
+    UnbindZarnApi();
+    EXPECT_EQ(ZARNDLL_GoOnline(), kZarnNotBound);
+    EXPECT_EQ(GetModuleHandleA(kZarnApiFileName), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "tools/remote/DemoRemote.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+DemoProcess::~DemoProcess() {
+    if (m_info.hProcess != nullptr) {
+        if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT)
+            TerminateProcess(m_info.hProcess, 1);
+        CloseHandle(m_info.hProcess);
+        CloseHandle(m_info.hThread);
+    }
+}
+
+bool DemoProcess::Start(const std::string& exePath) {
+    std::string folder = exePath.substr(0, exePath.find_last_of('\\') + 1);
+    std::string commandLine = "\"" + exePath + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          folder.c_str(), &startup, &m_info) != 0;
+}
+
+namespace {
+
+struct Search {
+    DWORD processId;
+    const std::string* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
+    Search* search = reinterpret_cast<Search*>(lParam);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    char className[16] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (processId != search->processId || std::string(className) != "#32770" ||
+        !IsWindowVisible(window))
+        return TRUE;
+    if (!search->caption->empty() && WindowText(window) != *search->caption)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+} // namespace
+
+HWND DemoProcess::WaitForDialog(const std::string& caption, DWORD timeoutMs) const {
+    Search search{m_info.dwProcessId, &caption, nullptr};
+    WaitUntil(
+        [&] {
+            EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    return search.found;
+}
+
+long DemoProcess::WaitForExit(DWORD timeoutMs) {
+    if (WaitForSingleObject(m_info.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(m_info.hProcess, &code);
+    return static_cast<long>(code);
+}
+
+bool ClickControl(HWND dialog, int id) {
+    HWND control = GetDlgItem(dialog, id);
+    if (control == nullptr || !IsWindowEnabled(control))
+        return false;
+    SendMessageA(control, BM_CLICK, 0, 0);
+    return true;
+}
+
+int ListRowCount(HWND dialog, int listId) {
+    return static_cast<int>(SendMessageA(GetDlgItem(dialog, listId), LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string WindowText(HWND window) {
+    // WM_GETTEXT is carried across processes by the system.
+    char text[1024] = "";
+    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
