@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "simulator/core/RecordEncoding.h"
 #include "simulator/tests/SimTestSupport.h"
 
 namespace zarnsim {
@@ -259,6 +260,27 @@ TEST(SimulatorBus, ReplayedLogKeepsItsTiming) {
     ASSERT_EQ(data.observedKind1->recordsRead, 1u);
     EXPECT_EQ(TimeStampOf(data.observedKind1->records[0]) - t10A, 800u);
     EXPECT_EQ(t.sim.GetFigures().framesSeen, 4u);
+}
+
+} // namespace
+} // namespace zarnsim
+
+namespace zarnsim {
+namespace {
+
+TEST(SimulatorBus, LongPauseBetweenFetchesSimulatesOnlyItsLastPart) {
+    // An hour without a fetch: the bus takes up only the last 10 s, so the
+    // fetch stays quick, and the frames it brings are from just before it.
+    SimulatorUnderTest t;
+    t.GoOnline(0x49C0, {0x10A});
+    t.clock.AdvanceMs(3'600'000);
+    const OnlineData data = t.Fetch();
+    ASSERT_TRUE(data.lastFrame);
+    const uint32_t nowStamp = TimeStamp100us(t.clock.nowNs);
+    EXPECT_LE(nowStamp - TimeStampOf(data.lastFrame->frame), 100u); // within 10 ms
+    // About 243 frames a second at most over the 10 s simulated.
+    EXPECT_LT(t.sim.GetFigures().framesSeen, 11u * 243u);
+    EXPECT_GT(t.sim.GetFigures().framesSeen, 9u * 200u);
 }
 
 } // namespace
