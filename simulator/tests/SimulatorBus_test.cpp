@@ -285,3 +285,55 @@ TEST(SimulatorBus, LongPauseBetweenFetchesSimulatesOnlyItsLastPart) {
 
 } // namespace
 } // namespace zarnsim
+
+namespace zarnsim {
+namespace {
+
+TEST(SimulatorBus, CounterChangesEvenAfterExactlyAFullTurnOfFrames) {
+    // The counter takes the 65535 values 1 to 0xFFFF in turn; after exactly
+    // 65535 new frames it would come back to the value shown before, and the
+    // demo would take the new frame for the old one.
+    SimConfig config;
+    config.busBitRate = 1000000;
+    config.replay = true;
+    BusFrame frame;
+    frame.id = 0x123;
+    frame.length = 8;
+    config.replayFrames.push_back({0, frame});
+    for (int i = 0; i < 65535; ++i) {
+        config.replayFrames.push_back({1'000'000'000, frame});
+    }
+    SimulatorUnderTest t(config);
+    t.GoOnline(0x1440, {});
+    t.clock.AdvanceMs(500);
+    const OnlineData first = t.Fetch();
+    ASSERT_TRUE(first.lastFrame);
+    EXPECT_EQ(first.lastFrame->frameCounter, 1);
+    t.clock.AdvanceMs(10'000); // 65535 frames of 135 us: 8.85 s
+    const OnlineData second = t.Fetch();
+    ASSERT_EQ(t.sim.GetFigures().framesSeen, 65536u);
+    ASSERT_TRUE(second.lastFrame);
+    EXPECT_NE(second.lastFrame->frameCounter, 1);
+    EXPECT_NE(second.lastFrame->frameCounter, 0);
+}
+
+TEST(SimulatorBus, TraceQueueOverflowIsCounted) {
+    // 480 own frames and no fetch: the queue keeps 256, counts the rest.
+    SimulatorUnderTest t;
+    t.GoOnline(0x49C0, {});
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(t.sim.SendFrame(0, 16), SimStatus::Ok);
+        t.clock.AdvanceMs(10);
+    }
+    t.sim.AdvanceToNow();
+    EXPECT_EQ(t.sim.GetFigures().traceDropped, 480u - TraceQueue::kDefaultCapacity);
+    size_t delivered = 0;
+    for (int fetch = 0; fetch < 30; ++fetch) {
+        const OnlineData data = t.Fetch();
+        delivered += data.trace ? data.trace->recordsRead : 0;
+    }
+    EXPECT_EQ(delivered, TraceQueue::kDefaultCapacity);
+}
+
+} // namespace
+} // namespace zarnsim
