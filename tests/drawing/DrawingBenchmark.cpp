@@ -1,0 +1,152 @@
+// Measures what one maximal fetch costs the real dialog, drawing included:
+// the Last Frame row, 17 + 3 observed updates and 13 direct trace frames,
+// with the dialog visible and minimised. For comparison it also writes the
+// same rows one by one with the lists redrawing after each, the way a naive
+// display would. Prints milliseconds per fetch; not a test.
+//
+//   cd build/win64/tests/dialog/bin && xvfb-run -a ../../../../../scripts/wine-run.sh
+//   drawing_benchmark.exe
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "control/ZarnApiLoader.h"
+#include "monitor/OnlineBufferBuilder.h"
+#include "monitor/OnlineDataReader.h"
+#include "monitor/RowText.h"
+#include "tests/dialog/RecordingLibrary.h"
+#include "ui/DemoDlg.h"
+
+namespace {
+
+constexpr int kFetches = 40;
+
+CWinApp g_app("ZarnAPI Demo");
+
+class BenchDlg : public CDemoDlg {
+  public:
+    using CDemoDlg::m_ObservedList;
+    using CDemoDlg::m_TraceList;
+};
+
+void Click(HWND dialog, int id) {
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// Lets every pending paint and message run, as the message loop would.
+void DrawEverything(HWND dialog) {
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+OnlineBufferBuilder MaximalFetch(uint16_t counter) {
+    std::vector<ObservedUpdateRecord> kind1, kind2;
+    for (uint8_t row = 0; row < 17; ++row)
+        kind1.push_back(MakeTestUpdate(row, 0x08, counter * 1000u + row, row));
+    for (uint8_t row = 17; row < 20; ++row)
+        kind2.push_back(MakeTestUpdate(row, 0x08, counter * 1000u + row, row));
+    std::vector<FrameRecord> trace;
+    for (int i = 0; i < 13; ++i)
+        trace.push_back(MakeTestFrame(0x100u + static_cast<uint32_t>(i), 0x08, counter * 1000u));
+    return OnlineBufferBuilder()
+        .LastFrame(counter, MakeTestFrame(0x7FF, 0x08, counter * 1000u))
+        .ObservedUpdates(1, kind1)
+        .ObservedUpdates(2, kind2)
+        .Trace(0x10, 0, trace);
+}
+
+// The same rows written one at a time, each drawn before the next.
+void WriteRowByRow(BenchDlg& dialog, const OnlineBufferBuilder& buffer) {
+    OnlineData data = ReadOnlineData(buffer.Bytes().data(), buffer.Bytes().size(), 4);
+    CListCtrl& observed = dialog.m_ObservedList;
+    CListCtrl& trace = dialog.m_TraceList;
+    FrameRowTexts last = MakeFrameRowTexts(data.lastFrame->frame);
+    int lastRow = observed.GetItemCount() - 1;
+    observed.SetItemText(lastRow, 0, last.time.c_str());
+    observed.SetItemText(lastRow, 4, last.data.c_str());
+    UpdateWindow(observed.m_hWnd);
+    for (const auto* block : {&data.observedKind1, &data.observedKind2})
+        for (size_t i = 0; i < (*block)->recordsRead; ++i) {
+            ObservedRowTexts texts = MakeObservedRowTexts((*block)->records[i]);
+            int row = RowIndexOf((*block)->records[i]);
+            observed.SetItemText(row, 0, texts.time.c_str());
+            observed.SetItemText(row, 4, texts.data.c_str());
+            UpdateWindow(observed.m_hWnd);
+        }
+    for (size_t i = 0; i < data.trace->recordsRead; ++i) {
+        FrameRowTexts texts = MakeFrameRowTexts(data.trace->records[i]);
+        int row = trace.InsertItem(trace.GetItemCount(), texts.time.c_str());
+        trace.SetItemText(row, 1, texts.identifier.c_str());
+        trace.SetItemText(row, 4, texts.data.c_str());
+        trace.EnsureVisible(row, FALSE);
+        UpdateWindow(trace.m_hWnd);
+    }
+}
+
+template <typename Fetch> double MillisecondsPerFetch(BenchDlg& dialog, Fetch fetch) {
+    DrawEverything(dialog.m_hWnd);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFetches; ++i) {
+        fetch(static_cast<uint16_t>(i + 2));
+        DrawEverything(dialog.m_hWnd);
+    }
+    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / kFetches;
+}
+
+} // namespace
+
+int main() {
+    std::string problem;
+    if (!BindZarnApi(problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    auto queue = reinterpret_cast<StubQueueOnlineDataFn>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA(kZarnApiFileName), "StubQueueOnlineData")));
+    if (queue == nullptr) {
+        std::fprintf(stderr, "run beside the recording ZARNAPI.dll of the dialog tests\n");
+        return 1;
+    }
+
+    BenchDlg dialog;
+    g_app.m_pMainWnd = &dialog;
+    dialog.Create(IDD_MAIN);
+    HWND hwnd = dialog.m_hWnd;
+    SetWindowTextA(GetDlgItem(hwnd, IDC_EDIT_OBSERVED),
+                   "1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12,13,14");
+    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE})
+        Click(hwnd, id);
+
+    auto fetch = [&](uint16_t counter) {
+        OnlineBufferBuilder buffer = MaximalFetch(counter);
+        queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
+        Click(hwnd, IDC_BTN_GETDATA);
+    };
+    auto rowByRow = [&](uint16_t counter) { WriteRowByRow(dialog, MaximalFetch(counter)); };
+
+    std::printf(
+        "maximal fetch (last frame, 17 + 3 observed updates, 13 trace frames), %d fetches\n",
+        kFetches);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    double visible = MillisecondsPerFetch(dialog, fetch);
+    double visibleNaive = MillisecondsPerFetch(dialog, rowByRow);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    double minimised = MillisecondsPerFetch(dialog, fetch);
+    double minimisedNaive = MillisecondsPerFetch(dialog, rowByRow);
+    std::printf("%-28s %10s %10s\n", "ms per fetch", "visible", "minimised");
+    std::printf("%-28s %10.2f %10.2f\n", "dialog (one redraw)", visible, minimised);
+    std::printf("%-28s %10.2f %10.2f\n", "row by row (for comparison)", visibleNaive,
+                minimisedNaive);
+    dialog.DestroyWindow();
+    return 0;
+}
