@@ -1,0 +1,174 @@
+#include "simulator/core/Simulator.h"
+
+#include <cstring>
+
+#include "control/StdIdentifier.h"
+#include "simulator/core/BitTiming.h"
+#include "simulator/core/SimulatorLimits.h"
+
+// The settings downloaded while opened and offline, and going online.
+namespace zarnsim {
+
+using namespace limits;
+
+SimStatus Simulator::NeedOpenedOffline() const {
+    switch (m_phase) {
+    case Phase::Uninitialised:
+        return SimStatus::NotInitialised;
+    case Phase::Initialised:
+        return SimStatus::NotOpened;
+    case Phase::Online:
+        return SimStatus::AlreadyOnline;
+    case Phase::Opened:
+        break;
+    }
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::SetGlobalParameters(int32_t first, int32_t second, int32_t third) {
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
+    }
+    if (first < 0 || second < 0 || third < 0) {
+        return SimStatus::ArgumentOutOfRange;
+    }
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::SetBusTiming(int32_t busMode, uint32_t bitTimingWord) {
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
+    }
+    if (busMode < 0 || busMode >= kBusModeCount || bitTimingWord > 0x7FFFu) {
+        return SimStatus::ArgumentOutOfRange;
+    }
+    m_busMode = busMode;
+    m_bitTimingWord = bitTimingWord;
+    m_haveBusTiming = true;
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::SetBusMode(int32_t busMode) {
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
+    }
+    if (busMode < 0 || busMode >= kBusModeCount) {
+        return SimStatus::ArgumentOutOfRange;
+    }
+    m_busMode = busMode;
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::SetOnlineParameters(int32_t channel, const uint8_t* record26) {
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
+    }
+    if (record26 == nullptr) {
+        return SimStatus::NullPointer;
+    }
+    if (channel != 0) {
+        return SimStatus::ArgumentOutOfRange;
+    }
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::DefineTransmitFrame(int32_t channel, const uint8_t* record24) {
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
+    }
+    if (record24 == nullptr) {
+        return SimStatus::NullPointer;
+    }
+    const uint32_t id = ReadLittleEndian32(record24 + 9);
+    const uint8_t length = record24[13];
+    if (channel != 0 || id > 0x1FFFFFFFu || length > 8) {
+        return SimStatus::ArgumentOutOfRange;
+    }
+    BusFrame frame;
+    frame.id = id;
+    frame.format = id > 0x7FFu ? IdFormat::Extended : IdFormat::Standard;
+    frame.length = length;
+    // The record has room for 8 data bytes from offset 14 up to its end at 23.
+    std::memcpy(frame.data.data(), record24 + 14, length);
+    frame.direction = Direction::Transmitted;
+    frame.role = TraceRole::Direct;
+    m_transmitFrame = frame;
+    m_haveTransmitFrame = true;
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::ClearObservedFrames(int32_t channel) {
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
+    }
+    if (channel != 0) {
+        return SimStatus::ArgumentOutOfRange;
+    }
+    m_observed.Clear();
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::AddObservedFrame(int32_t channel, const uint8_t* rowIndex,
+                                      uint32_t identifierWord, int32_t /*reserved1*/,
+                                      int32_t /*reserved2*/, int32_t /*reserved3*/) {
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
+    }
+    if (rowIndex == nullptr) {
+        return SimStatus::NullPointer;
+    }
+    // A standard identifier word has bits 8 to 12 clear and nothing above bit 15.
+    if (channel != 0 || *rowIndex > kLastRow || identifierWord > 0xFFFFu ||
+        (identifierWord & 0x1F00u) != 0) {
+        return SimStatus::ArgumentOutOfRange;
+    }
+    const uint32_t identifier = DecodeStdIdentifier(static_cast<uint8_t>(identifierWord & 0xFFu),
+                                                    static_cast<uint8_t>(identifierWord >> 8));
+    m_observed.Add(*rowIndex, identifier);
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::GoOnline() {
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
+    }
+    if (!m_haveBusTiming) {
+        return SimStatus::NoBusTiming;
+    }
+    BuildBus(m_clock());
+    m_phase = Phase::Online;
+    return SimStatus::Ok;
+}
+
+void Simulator::BuildBus(uint64_t nowNs) {
+    m_bus.ClearSources();
+    const double interfaceRate = BitRateFromWord(m_bitTimingWord);
+    const double busRate = static_cast<double>(m_config.busBitRate);
+    m_receiving = RatesMatch(busRate, interfaceRate);
+    m_bus.SetBitTimeNs(BitTimeNs(m_receiving ? interfaceRate : busRate));
+    m_bus.Reset(nowNs);
+    if (m_config.replay) {
+        m_replay.Start(nowNs, m_config.replayLoop ? m_config.replaySpanNs + kReplayLoopGapNs : 0);
+        m_bus.AddSource(&m_replay);
+    } else if (m_config.virtualNodes) {
+        for (const std::unique_ptr<PeriodicNode>& node : m_nodes) {
+            node->Start(nowNs);
+            m_bus.AddSource(node.get());
+        }
+    }
+    m_periodic.Suspend();
+    m_transmitQueue.Clear();
+    if (m_receiving) {
+        // An interface at the wrong rate cannot send either: its frames would
+        // only meet error frames.
+        m_bus.AddSource(&m_transmitQueue);
+        m_periodic.AttachTo(m_bus);
+        m_periodic.Resume(nowNs);
+    }
+    m_trace.Clear();
+    m_observed.ForgetUpdates();
+    m_framesSeen = 0;
+    m_newFrameSinceFetch = false;
+}
+
+} // namespace zarnsim
