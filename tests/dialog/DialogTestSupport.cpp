@@ -6,9 +6,7 @@
 
 namespace {
 
-// The application object of the test program, named as the demo is, so that
-// message boxes carry the demo's caption.
-CWinApp g_testApp("ZarnAPI Demo");
+CTestApp g_testApp;
 
 RecordingLibrary g_library;
 ModalCatcher* g_activeCatcher = nullptr;
@@ -58,6 +56,14 @@ std::string ClassOf(HWND window) {
 const RecordingLibrary& Library() {
     return g_library;
 }
+
+CTestApp& TestApp() {
+    return g_testApp;
+}
+
+BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
+ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
 
 ModalCatcher::ModalCatcher(HWND ignore) : m_ignore(ignore) {
     g_activeCatcher = this;

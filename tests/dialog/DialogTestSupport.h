@@ -30,6 +30,19 @@ struct RecordingLibrary {
 };
 const RecordingLibrary& Library();
 
+// The application object of the test program. It is named as the demo is, so
+// that message boxes carry the demo's caption, and it records the help
+// requests instead of starting the help engine.
+class CTestApp : public CWinApp {
+  public:
+    CTestApp() : CWinApp("ZarnAPI Demo") {}
+    void OnHelp() { helpContexts.push_back(m_dwHelpContext); }
+    std::vector<DWORD> helpContexts;
+
+    DECLARE_MESSAGE_MAP()
+};
+CTestApp& TestApp();
+
 // Opens the dialog's protected parts to the tests.
 class TestDemoDlg : public CDemoDlg {
   public:

@@ -24,6 +24,7 @@ TEST_F(StartupTest, ShowsTheStartValues) {
     EXPECT_EQ(m_dialog->m_nTraceCount, 0);
     EXPECT_EQ(Text(IDC_BTN_TIMER), "Start Timer");
     EXPECT_EQ(SendMessageA(Control(IDC_CHECK_PERIODIC), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(GetFocus(), Control(IDOK)); // "Close", first in the tab order
     // Starting the dialog calls nothing in the library.
     EXPECT_EQ(Calls(), "");
 }
@@ -121,29 +122,66 @@ TEST_F(StartupTest, EndingTheDialogOnlineCallsNothing) {
     EXPECT_EQ(Calls(), "");
 }
 
-// The real modal run: the dialog opens, a click reaches it, Esc ends it, and
-// DoModal destroys it without calling the library.
-TEST(ModalRunTest, RunsUntilEndedAndCallsNothingAtTheEnd) {
-    Library().reset();
-    struct Script {
-        static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
-            HWND window = reinterpret_cast<HWND>(wParam);
-            if (code == HCBT_ACTIVATE && GetDlgItem(window, IDC_BTN_INIT) != nullptr) {
-                PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_BTN_INIT, BN_CLICKED),
-                             reinterpret_cast<LPARAM>(GetDlgItem(window, IDC_BTN_INIT)));
-                PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
-            }
-            return CallNextHookEx(nullptr, code, wParam, lParam);
+// The real modal run, scripted by messages posted when the dialog first
+// becomes active: the modal loop takes them as it would take the user's keys.
+class ModalRunTest : public ::testing::Test {
+  protected:
+    using Script = void (*)(HWND dialog);
+
+    static INT_PTR RunModal(TestDemoDlg& dialog, Script script) {
+        s_script = script;
+        HHOOK hook = SetWindowsHookExA(WH_CBT, &Hook, nullptr, GetCurrentThreadId());
+        INT_PTR result = dialog.DoModal();
+        UnhookWindowsHookEx(hook);
+        return result;
+    }
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (code == HCBT_ACTIVATE && s_script != nullptr &&
+            GetDlgItem(window, IDC_BTN_INIT) != nullptr) {
+            s_script(window);
+            s_script = nullptr;
         }
-    };
-    HHOOK hook = SetWindowsHookExA(WH_CBT, &Script::Hook, nullptr, GetCurrentThreadId());
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static Script s_script;
+};
+
+ModalRunTest::Script ModalRunTest::s_script = nullptr;
+
+TEST_F(ModalRunTest, RunsUntilEscAndCallsNothingAtTheEnd) {
+    Library().reset();
     TestDemoDlg dialog;
-    INT_PTR result = dialog.DoModal();
-    UnhookWindowsHookEx(hook);
+    INT_PTR result = RunModal(dialog, [](HWND window) {
+        HWND init = GetDlgItem(window, IDC_BTN_INIT);
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_BTN_INIT, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(init));
+        PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dialog.m_hWnd, nullptr);
     EXPECT_EQ(dialog.m_nState, STATE_INITIALISED);
     EXPECT_EQ(std::string(Library().takeCallLog()), "ZARNDLL_Init(\"ZARN32.DLL\")\n");
+}
+
+TEST_F(ModalRunTest, EnterInTheEditEndsTheDialogAsCloseDoes) {
+    TestDemoDlg dialog;
+    INT_PTR result = RunModal(dialog, [](HWND window) {
+        PostMessageA(GetDlgItem(window, IDC_EDIT_OBSERVED), WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(ModalRunTest, F1AsksForHelpAtTheDialogsContext) {
+    TestDemoDlg dialog;
+    TestApp().helpContexts.clear();
+    RunModal(dialog, [](HWND window) {
+        PostMessageA(GetDlgItem(window, IDOK), WM_KEYDOWN, VK_F1, 0);
+        PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    EXPECT_EQ(TestApp().helpContexts, std::vector<DWORD>{HID_BASE_RESOURCE + IDD_MAIN});
 }
 
 } // namespace
