@@ -26,7 +26,7 @@ SimStatus Simulator::Init(const char* libraryName) {
     return SimStatus::Ok;
 }
 
-SimStatus Simulator::Deinit() {
+SimStatus Simulator::NeedInitialisedNotOpened() const {
     switch (m_phase) {
     case Phase::Uninitialised:
         return SimStatus::NotInitialised;
@@ -36,20 +36,21 @@ SimStatus Simulator::Deinit() {
     case Phase::Initialised:
         break;
     }
+    return SimStatus::Ok;
+}
+
+SimStatus Simulator::Deinit() {
+    if (const SimStatus phase = NeedInitialisedNotOpened(); phase != SimStatus::Ok) {
+        return phase;
+    }
     m_phase = Phase::Uninitialised;
     return SimStatus::Ok;
 }
 
 SimStatus Simulator::Open(int32_t /*hardwareType*/, int32_t /*param1*/, int32_t /*param2*/,
                           int32_t /*param3*/, int32_t* handle) {
-    switch (m_phase) {
-    case Phase::Uninitialised:
-        return SimStatus::NotInitialised;
-    case Phase::Opened:
-    case Phase::Online:
-        return SimStatus::AlreadyOpened;
-    case Phase::Initialised:
-        break;
+    if (const SimStatus phase = NeedInitialisedNotOpened(); phase != SimStatus::Ok) {
+        return phase;
     }
     if (handle == nullptr) {
         return SimStatus::NullPointer;
@@ -69,15 +70,8 @@ SimStatus Simulator::Open(int32_t /*hardwareType*/, int32_t /*param1*/, int32_t 
 }
 
 SimStatus Simulator::Close() {
-    switch (m_phase) {
-    case Phase::Uninitialised:
-        return SimStatus::NotInitialised;
-    case Phase::Initialised:
-        return SimStatus::NotOpened;
-    case Phase::Online:
-        return SimStatus::AlreadyOnline;
-    case Phase::Opened:
-        break;
+    if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
+        return phase;
     }
     ResetSession();
     m_phase = Phase::Initialised;

@@ -85,6 +85,7 @@ class Simulator : private FrameSink {
   private:
     // Ok while opened and offline, else why not.
     SimStatus NeedOpenedOffline() const;
+    SimStatus NeedInitialisedNotOpened() const;
     void FrameOnBus(const TimedFrame& frame) override;
     void BuildBus(uint64_t nowNs);
     void ResetSession();
