@@ -1,19 +1,5 @@
 #include "framework/Controls.h"
 
-#include <string>
-
-void CComboBox::GetLBText(int index, CString& text) const {
-    LRESULT length = SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(index));
-    if (length == CB_ERR) {
-        text.Empty();
-        return;
-    }
-    std::string buffer(static_cast<size_t>(length) + 1, '\0');
-    SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&buffer[0]));
-    buffer.resize(static_cast<size_t>(length));
-    text = CString(buffer);
-}
-
 int CListCtrl::InsertColumn(int column, const char* heading, int format, int width) {
     LVCOLUMNA col{};
     col.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM | (width >= 0 ? LVCF_WIDTH : 0);
@@ -50,14 +36,4 @@ DWORD_PTR CListCtrl::GetItemData(int row) const {
     if (!SendMessage(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
         return 0;
     return static_cast<DWORD_PTR>(item.lParam);
-}
-
-CString CListCtrl::GetItemText(int row, int column) const {
-    char buffer[512] = "";
-    LVITEMA item{};
-    item.iSubItem = column;
-    item.pszText = buffer;
-    item.cchTextMax = sizeof buffer;
-    SendMessage(LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    return CString(buffer);
 }

@@ -12,7 +12,6 @@
 class CButton : public CWnd {
   public:
     int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
-    void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
 };
 
 class CEdit : public CWnd {};
@@ -30,7 +29,6 @@ class CComboBox : public CWnd {
     int DeleteString(int index) {
         return static_cast<int>(SendMessage(CB_DELETESTRING, static_cast<WPARAM>(index)));
     }
-    int GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
     int GetCurSel() const { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
     // Selecting from code sends no selection-change notification.
     int SetCurSel(int index) {
@@ -43,7 +41,6 @@ class CComboBox : public CWnd {
         return static_cast<int>(
             SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
     }
-    void GetLBText(int index, CString& text) const;
 };
 
 class CListCtrl : public CWnd {
@@ -67,7 +64,6 @@ class CListCtrl : public CWnd {
     }
     // LVM_GETITEM with LVIF_PARAM; 0 for a row that does not exist.
     DWORD_PTR GetItemData(int row) const;
-    CString GetItemText(int row, int column) const;
     BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
     // LVM_ENSUREVISIBLE: scrolls until the row is in view, wholly unless
     // partialOK.

@@ -47,7 +47,6 @@ class CDialog : public CWnd {
     void EndDialog(int result);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
-    UINT GetTemplateId() const { return m_templateId; }
     INT_PTR GetModalResult() const { return m_modalResult; }
 
   protected:

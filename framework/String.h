@@ -23,19 +23,10 @@ class CString {
 
     int GetLength() const { return static_cast<int>(m_text.size()); }
     BOOL IsEmpty() const { return m_text.empty(); }
-    void Empty() { m_text.clear(); }
 
     operator const char*() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
 
-    CString& operator+=(const CString& more) {
-        m_text += more.m_text;
-        return *this;
-    }
-    CString& operator+=(char c) {
-        m_text += c;
-        return *this;
-    }
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
 
   private:

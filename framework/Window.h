@@ -50,12 +50,10 @@ class CWnd : public CCmdTarget {
     // Wrapping an existing window.
     BOOL Attach(HWND hWnd);
     HWND Detach();
-    HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
 
     // Attributes.
     BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
-    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
     void SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
     void GetWindowText(CString& text) const;
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
