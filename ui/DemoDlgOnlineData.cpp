@@ -16,8 +16,12 @@ bool IsLastFrameRow(const CListCtrl& list, int row) {
     return row >= 0 && static_cast<uint32_t>(list.GetItemData(row)) == kLastFrameMarker;
 }
 
-// Every visible row written or scrolled costs a repaint. A fetch writes its
-// rows with the list's redrawing stopped and the list is repainted once.
+// Rows appended to the trace list scroll it, and every scroll repaints. The
+// trace rows of a fetch are written with the list's redrawing stopped, and the
+// list is repainted and scrolled once at the end. (The observed rows are only
+// rewritten in place: each write invalidates just its cells, and the one
+// paint after the fetch covers them all, which costs less than a repaint of
+// the whole list.)
 void StopRedraw(CListCtrl& list) {
     list.SendMessage(WM_SETREDRAW, FALSE);
 }
@@ -45,19 +49,13 @@ void CDemoDlg::ShowOnlineData(const uint8_t* buffer, uint16_t blockCount) {
     // reader stays within each block's own length.
     OnlineData data = ReadOnlineData(buffer, kMaxOnlineDataBytes, blockCount);
 
-    bool newLastFrame = data.lastFrame && data.lastFrame->frameCounter != s_nLastFrameCounter;
-    bool observedChanges = newLastFrame ||
-                           (data.observedKind1 && data.observedKind1->recordsRead > 0) ||
-                           (data.observedKind2 && data.observedKind2->recordsRead > 0);
     bool traceChanges =
         data.trace && (data.trace->mode == TraceMode::Direct ? data.trace->recordsRead > 0
                                                              : data.trace->lastPart);
-    if (observedChanges)
-        StopRedraw(m_ObservedList);
     if (traceChanges)
         StopRedraw(m_TraceList);
 
-    if (newLastFrame) {
+    if (data.lastFrame && data.lastFrame->frameCounter != s_nLastFrameCounter) {
         s_nLastFrameCounter = data.lastFrame->frameCounter;
         ShowFrameRow(m_ObservedList, data.lastFrame->frame, TRUE);
     }
@@ -80,11 +78,10 @@ void CDemoDlg::ShowOnlineData(const uint8_t* buffer, uint16_t blockCount) {
             ShowBufferedTrace();
     }
 
-    if (observedChanges)
-        ResumeRedraw(m_ObservedList);
     if (traceChanges) {
         ResumeRedraw(m_TraceList);
-        // Scrolling takes effect only while the list redraws.
+        // The last row wholly in view, as after each appended row; scrolling
+        // takes effect only while the list redraws.
         m_TraceList.EnsureVisible(m_TraceList.GetItemCount() - 1, FALSE);
     }
 }
@@ -100,6 +97,8 @@ void CDemoDlg::ShowBufferedTrace() {
 
 // Writes one frame as a row: appended to `list`, or, in last-frame mode, into
 // the Last Frame row of the observed list (made when the last row is not it).
+// Appended rows are brought into view by the caller, once for all the rows of
+// a fetch, after the list's redrawing resumes.
 void CDemoDlg::ShowFrameRow(CListCtrl& list, const FrameRecord& record, BOOL bLastFrameMode) {
     FrameRowTexts texts = MakeFrameRowTexts(record);
     int row;
@@ -118,8 +117,6 @@ void CDemoDlg::ShowFrameRow(CListCtrl& list, const FrameRecord& record, BOOL bLa
     list.SetItemText(row, 2, texts.format.c_str());
     list.SetItemText(row, 3, texts.direction.c_str());
     list.SetItemText(row, 4, texts.data.c_str());
-    if (!bLastFrameMode)
-        list.EnsureVisible(list.GetItemCount() - 1, FALSE);
 }
 
 // Refreshes time, format and data of the observed row the record names; the

@@ -2,7 +2,9 @@
 // the Last Frame row, 17 + 3 observed updates and 13 direct trace frames,
 // with the dialog visible and minimised. For comparison it also writes the
 // same rows one by one with the lists redrawing after each, the way a naive
-// display would. Prints milliseconds per fetch; not a test.
+// display would, and measures a bare repaint of both lists, the floor for a
+// fetch that changes every visible row. Prints milliseconds per fetch; not a
+// test.
 //
 //   cd build/win64/tests/dialog/bin && xvfb-run -a ../../../../../scripts/wine-run.sh
 //   drawing_benchmark.exe
@@ -133,6 +135,12 @@ int main() {
         Click(hwnd, IDC_BTN_GETDATA);
     };
     auto rowByRow = [&](uint16_t counter) { WriteRowByRow(dialog, MaximalFetch(counter)); };
+    // The least any display can do after a maximal fetch: every visible row
+    // of both lists has changed, so both are repainted whole.
+    auto repaintOnly = [&](uint16_t) {
+        InvalidateRect(dialog.m_ObservedList.m_hWnd, nullptr, TRUE);
+        InvalidateRect(dialog.m_TraceList.m_hWnd, nullptr, TRUE);
+    };
 
     std::printf(
         "maximal fetch (last frame, 17 + 3 observed updates, 13 trace frames), %d fetches\n",
@@ -140,13 +148,17 @@ int main() {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     double visible = MillisecondsPerFetch(dialog, fetch);
     double visibleNaive = MillisecondsPerFetch(dialog, rowByRow);
+    double visibleRepaint = MillisecondsPerFetch(dialog, repaintOnly);
     ShowWindow(hwnd, SW_MINIMIZE);
     double minimised = MillisecondsPerFetch(dialog, fetch);
     double minimisedNaive = MillisecondsPerFetch(dialog, rowByRow);
+    double minimisedRepaint = MillisecondsPerFetch(dialog, repaintOnly);
     std::printf("%-28s %10s %10s\n", "ms per fetch", "visible", "minimised");
-    std::printf("%-28s %10.2f %10.2f\n", "dialog (one redraw)", visible, minimised);
+    std::printf("%-28s %10.2f %10.2f\n", "dialog", visible, minimised);
     std::printf("%-28s %10.2f %10.2f\n", "row by row (for comparison)", visibleNaive,
                 minimisedNaive);
+    std::printf("%-28s %10.2f %10.2f\n", "repaint of both lists only", visibleRepaint,
+                minimisedRepaint);
     dialog.DestroyWindow();
     return 0;
 }
