@@ -53,6 +53,26 @@ SimConfig FullLoadConfig(uint32_t bitRate) {
     return config;
 }
 
+// Fetches and releases one buffer every 100 ms of simulated time for as long
+// as the benchmark runs, as the demo's poll does. Returns the simulated
+// seconds and records the share of one core that carrying them took.
+double PollAsTheDemoDoes(benchmark::State& state, Simulator& sim, uint64_t& nowNs) {
+    uint64_t polls = 0;
+    const std::clock_t cpuStart = std::clock();
+    for (auto _ : state) {
+        nowNs += kPollNs;
+        const uint8_t* buffer = nullptr;
+        uint16_t count = 0;
+        sim.GetOnlineData(&buffer, &count);
+        benchmark::DoNotOptimize(buffer);
+        sim.ReleaseOnlineData();
+        ++polls;
+    }
+    const double simulatedSeconds = static_cast<double>(polls) * 0.1;
+    state.counters["cpu_share_percent"] = CpuSharePercent(cpuStart, simulatedSeconds);
+    return simulatedSeconds;
+}
+
 void FullBus(benchmark::State& state) {
     const RateCase rate{static_cast<uint32_t>(state.range(0)),
                         static_cast<uint32_t>(state.range(1))};
@@ -71,23 +91,11 @@ void FullBus(benchmark::State& state) {
     sim.DefineRequestData(0x101, 0xFE, 0x81, 0, 0, 0, 0x12);
     sim.SetPeriodicRequest(1, 2000);
 
-    uint64_t polls = 0;
-    const std::clock_t cpuStart = std::clock();
-    for (auto _ : state) {
-        nowNs += kPollNs;
-        const uint8_t* buffer = nullptr;
-        uint16_t count = 0;
-        sim.GetOnlineData(&buffer, &count);
-        benchmark::DoNotOptimize(buffer);
-        sim.ReleaseOnlineData();
-        ++polls;
-    }
+    const double simulatedSeconds = PollAsTheDemoDoes(state, sim, nowNs);
     const Simulator::Figures figures = sim.GetFigures();
-    const double simulatedSeconds = static_cast<double>(polls) * 0.1;
     state.counters["bus_frames_per_s"] = static_cast<double>(figures.framesSeen) / simulatedSeconds;
     state.counters["bus_load_percent"] =
         100.0 * static_cast<double>(figures.busBusyNs) / (simulatedSeconds * 1e9);
-    state.counters["cpu_share_percent"] = CpuSharePercent(cpuStart, simulatedSeconds);
 }
 
 BENCHMARK(FullBus)
@@ -110,21 +118,9 @@ void VirtualVehicle(benchmark::State& state) {
         sim.AddObservedFrame(0, &row, EncodeStdIdentifier(identifiers[row]), 0, 0, 0);
     }
     sim.GoOnline();
-    uint64_t polls = 0;
-    const std::clock_t cpuStart = std::clock();
-    for (auto _ : state) {
-        nowNs += kPollNs;
-        const uint8_t* buffer = nullptr;
-        uint16_t count = 0;
-        sim.GetOnlineData(&buffer, &count);
-        benchmark::DoNotOptimize(buffer);
-        sim.ReleaseOnlineData();
-        ++polls;
-    }
-    const double simulatedSeconds = static_cast<double>(polls) * 0.1;
+    const double simulatedSeconds = PollAsTheDemoDoes(state, sim, nowNs);
     state.counters["bus_frames_per_s"] =
         static_cast<double>(sim.GetFigures().framesSeen) / simulatedSeconds;
-    state.counters["cpu_share_percent"] = CpuSharePercent(cpuStart, simulatedSeconds);
 }
 
 BENCHMARK(VirtualVehicle)->Unit(benchmark::kMicrosecond);
