@@ -22,7 +22,6 @@ const BitRateEntry kBitRateTable[kBitRateCount] = {
 namespace {
 const BitRateEntry kSingleWireRowOne = {25000, 0x5CCF};
 constexpr int32_t kFirstDualWireBusMode = 2;
-constexpr double kClockHz = 8000000.0;
 } // namespace
 
 BitRateEntry BitRateRowOneForBusMode(int32_t busMode) {
@@ -30,13 +29,4 @@ BitRateEntry BitRateRowOneForBusMode(int32_t busMode) {
         return kSingleWireRowOne;
     }
     return kBitRateTable[kBusModeDependentRow];
-}
-
-double RateFromBitTimingWord(uint32_t word) {
-    const uint32_t prescaler = (word & 0x3Fu) + 1;
-    const uint32_t timeSegment1 = (word >> 8) & 0x0Fu;
-    const uint32_t timeSegment2 = (word >> 12) & 0x07u;
-    // The sync segment plus both segments, each stored less one: 1 + (TSEG1+1) + (TSEG2+1).
-    const uint32_t quantaPerBit = 3 + timeSegment1 + timeSegment2;
-    return kClockHz / static_cast<double>(prescaler * quantaPerBit);
 }

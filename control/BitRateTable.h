@@ -1,10 +1,8 @@
 // The bit rates offered in the bit-rate list, one row per list item in this
 // order, each with the bit-timing word handed unchanged to the library.
 //
-// Bit-timing word: bits 0-5 BRP (prescaler - 1), bits 6-7 SJW (not part of the
-// rate), bits 8-11 TSEG1 - 1, bits 12-14 TSEG2 - 1, bit 15 always 0.
-//   RateFromBitTimingWord(0x49C0) -> 500000.0 (BRP 0, TSEG1 9, TSEG2 4: 16 quanta)
-//   RateFromBitTimingWord(0x3ECB) -> 33333.33 (listed as 33300)
+// Every word gives its rate by the rule of wire/BitTimingWord.h; rows 2, 6, 8
+// and 9 list a rounder rate than their word gives (33300 for 33333.3).
 //
 // Row 1 of the list depends on the bus mode:
 //   BitRateRowOneForBusMode(0) -> {25000, 0x5CCF}   (single wire, modes 0 and 1)
@@ -12,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "wire/BitTimingWord.h"
 
 struct BitRateEntry {
     uint32_t rate;          // nominal bits per second, shown as "%d"
@@ -30,7 +30,3 @@ constexpr int kBusModeDependentRow = 1;
 // Bus modes below 2 are single-wire and get the single-wire row 1; the others
 // get the table's own row 1.
 BitRateEntry BitRateRowOneForBusMode(int32_t busMode);
-
-// Bits per second given by the word's timing fields with an 8 MHz clock:
-// 8,000,000 / ((BRP + 1) * (3 + TSEG1 + TSEG2)).
-double RateFromBitTimingWord(uint32_t word);

@@ -1,13 +1,12 @@
-// The five interface states and which controls are live in each.
+// The five interface states, and sets of them as bit masks: the dialog's
+// enable table (ui/StateControls.h) names for each control the states in which
+// it is live.
 //
-//   ControlEnabledIn(IDC_BTN_INIT, STATE_UNINITIALISED)   -> true
-//   ControlEnabledIn(IDC_BTN_DOWNLOAD, STATE_ONLINE)      -> false
-//
-// The dialog walks kStateControls in order and enables or disables each
-// control; the enabled buttons alone keep the library calls in their order.
+//   InStates(STATE_OPENED) | InStates(STATE_OFFLINE)  -> 0x18
+//   IsInSet(0x18, STATE_OFFLINE) -> true, IsInSet(0x18, STATE_ONLINE) -> false
+//   IsInSet(0x18, 0), IsInSet(0x18, -1) -> false (no state)
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 typedef int16_t InterfaceState;
@@ -20,13 +19,11 @@ enum : InterfaceState {
     STATE_ONLINE = 5,
 };
 
-// One row of the enable table: a control and the states in which it is enabled,
-// as a bit mask with bit n set for state n.
-struct StateControl {
-    int controlId;
-    unsigned enabledStates;
-};
+// The set holding only `state`: bit n set for state n.
+constexpr unsigned InStates(InterfaceState state) {
+    return 1u << state;
+}
 
-extern const StateControl kStateControls[14];
-
-bool ControlEnabledIn(const StateControl& control, InterfaceState state);
+inline bool IsInSet(unsigned states, InterfaceState state) {
+    return state >= STATE_UNINITIALISED && state <= STATE_ONLINE && (states & InStates(state)) != 0;
+}

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "control/LibraryRecords.h"
+#include "wire/LibraryRecords.h"
 
 #if defined(_WIN32)
 #define ZARNAPI_CALL __stdcall

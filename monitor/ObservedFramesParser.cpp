@@ -2,22 +2,7 @@
 
 #include <optional>
 
-namespace {
-
-std::optional<uint32_t> HexDigitValue(char character) {
-    if (character >= '0' && character <= '9') {
-        return static_cast<uint32_t>(character - '0');
-    }
-    if (character >= 'A' && character <= 'F') {
-        return static_cast<uint32_t>(character - 'A' + 10);
-    }
-    if (character >= 'a' && character <= 'f') {
-        return static_cast<uint32_t>(character - 'a' + 10);
-    }
-    return std::nullopt;
-}
-
-} // namespace
+#include "wire/HexText.h"
 
 ObservedParseResult ParseObservedText(const std::string& text) {
     ObservedParseResult result{{}, ObservedParseOutcome::Accepted};
@@ -31,7 +16,7 @@ ObservedParseResult ParseObservedText(const std::string& text) {
     uint32_t value = 0;
     size_t digits = 0;
     for (char character : working) {
-        if (const std::optional<uint32_t> digit = HexDigitValue(character)) {
+        if (const std::optional<uint8_t> digit = HexDigitValue(character)) {
             value = value * 16u + *digit; // unsigned: wraps, keeping the last eight digits
             ++digits;
             continue;

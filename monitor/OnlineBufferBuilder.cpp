@@ -1,47 +1,55 @@
 #include "monitor/OnlineBufferBuilder.h"
 
-#include "control/StdIdentifier.h"
+#include "wire/ByteOrder.h"
+
+using namespace online_data;
 
 namespace {
 
-void PutU32(uint8_t* bytes, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
 template <typename Record> void Append(std::vector<uint8_t>& bytes, const Record& record) {
     bytes.insert(bytes.end(), record.bytes, record.bytes + sizeof record.bytes);
+}
+
+// Fills the bytes from the end of `bytes` up to `offset` of the block begun at `start`.
+void FillTo(std::vector<uint8_t>& bytes, size_t start, size_t offset) {
+    bytes.resize(start + offset, kNotReadFill);
+}
+
+void AppendU16(std::vector<uint8_t>& bytes, uint16_t value) {
+    uint8_t field[2];
+    PutU16LE(field, value);
+    bytes.insert(bytes.end(), field, field + 2);
 }
 
 } // namespace
 
 FrameRecord MakeTestFrame(uint32_t identifier, uint8_t formatAndLength, uint32_t timeStamp,
                           bool transmitted, uint8_t seed) {
-    FrameRecord frame{};
-    const uint32_t word = EncodeStdIdentifier(identifier);
-    frame.bytes[0] = transmitted ? 0x04 : 0x00;
-    frame.bytes[1] = formatAndLength;
-    frame.bytes[2] = static_cast<uint8_t>(word & 0xFF);
-    frame.bytes[3] = static_cast<uint8_t>(word >> 8);
-    frame.bytes[4] = kNotReadFill;
-    frame.bytes[5] = kNotReadFill;
-    for (int i = 0; i < 8; ++i) {
-        frame.bytes[6 + i] = static_cast<uint8_t>(seed + i);
+    FrameFields fields;
+    fields.direction = transmitted ? FrameDirection::Transmitted : FrameDirection::Received;
+    fields.identifier = identifier;
+    for (uint8_t i = 0; i < kDataFieldSize; ++i) {
+        fields.data[i] = static_cast<uint8_t>(seed + i);
     }
-    PutU32(frame.bytes + 14, timeStamp);
+    fields.timeStamp = timeStamp;
+    FrameRecord frame = EncodeFrameRecord(fields);
+    // The byte as given, with bits the reader must not look at; and bytes 4, 5
+    // of the arbitration field, which it must not read either.
+    frame.bytes[frame_record::kFormatAndLength] = formatAndLength;
+    frame.bytes[frame_record::kArbitration + 2] = kNotReadFill;
+    frame.bytes[frame_record::kArbitration + 3] = kNotReadFill;
     return frame;
 }
 
 ObservedUpdateRecord MakeTestUpdate(uint8_t rowIndex, uint8_t formatAndLength, uint32_t timeStamp,
                                     uint8_t seed) {
-    ObservedUpdateRecord update{};
-    update.bytes[0] = rowIndex;
-    update.bytes[1] = formatAndLength;
-    for (int i = 0; i < 8; ++i) {
-        update.bytes[2 + i] = static_cast<uint8_t>(seed + i);
+    FrameFields fields;
+    for (uint8_t i = 0; i < kDataFieldSize; ++i) {
+        fields.data[i] = static_cast<uint8_t>(seed + i);
     }
-    PutU32(update.bytes + 10, timeStamp);
+    fields.timeStamp = timeStamp;
+    ObservedUpdateRecord update = EncodeObservedUpdate(rowIndex, fields);
+    update.bytes[observed_update::kFormatAndLength] = formatAndLength;
     return update;
 }
 
@@ -54,16 +62,15 @@ void OnlineBufferBuilder::Begin(uint8_t type, uint8_t kind) {
 
 void OnlineBufferBuilder::End() {
     const size_t length = m_bytes.size() - m_blockStarts.back();
-    m_bytes[m_blockStarts.back()] = static_cast<uint8_t>(length);
+    m_bytes[m_blockStarts.back() + kLengthOffset] = static_cast<uint8_t>(length);
 }
 
 OnlineBufferBuilder& OnlineBufferBuilder::LastFrame(uint16_t frameCounter,
                                                     const FrameRecord& frame) {
-    Begin(0x21, 0);
-    m_bytes.insert(m_bytes.end(), 2, kNotReadFill);
-    m_bytes.push_back(static_cast<uint8_t>(frameCounter & 0xFF));
-    m_bytes.push_back(static_cast<uint8_t>(frameCounter >> 8));
-    m_bytes.insert(m_bytes.end(), 8, kNotReadFill);
+    Begin(kBlockType, kLastFrameKind);
+    FillTo(m_bytes, m_blockStarts.back(), kFrameCounterOffset);
+    AppendU16(m_bytes, frameCounter);
+    FillTo(m_bytes, m_blockStarts.back(), kLastFrameOffset);
     Append(m_bytes, frame);
     End();
     return *this;
@@ -72,8 +79,8 @@ OnlineBufferBuilder& OnlineBufferBuilder::LastFrame(uint16_t frameCounter,
 OnlineBufferBuilder&
 OnlineBufferBuilder::ObservedUpdates(uint8_t kind, const std::vector<ObservedUpdateRecord>& records,
                                      std::optional<uint8_t> recordCount) {
-    Begin(0x21, kind);
-    m_bytes.push_back(kNotReadFill);
+    Begin(kBlockType, kind);
+    FillTo(m_bytes, m_blockStarts.back(), kUpdateCountOffset);
     m_bytes.push_back(recordCount.value_or(static_cast<uint8_t>(records.size())));
     for (const ObservedUpdateRecord& record : records) {
         Append(m_bytes, record);
@@ -85,12 +92,10 @@ OnlineBufferBuilder::ObservedUpdates(uint8_t kind, const std::vector<ObservedUpd
 OnlineBufferBuilder& OnlineBufferBuilder::Trace(uint8_t kind, uint8_t partFlags,
                                                 const std::vector<FrameRecord>& records,
                                                 std::optional<uint16_t> recordCount) {
-    Begin(0x21, kind);
+    Begin(kBlockType, kind);
     m_bytes.push_back(partFlags);
-    m_bytes.push_back(kNotReadFill);
-    const uint16_t count = recordCount.value_or(static_cast<uint16_t>(records.size()));
-    m_bytes.push_back(static_cast<uint8_t>(count & 0xFF));
-    m_bytes.push_back(static_cast<uint8_t>(count >> 8));
+    FillTo(m_bytes, m_blockStarts.back(), kTraceCountOffset);
+    AppendU16(m_bytes, recordCount.value_or(static_cast<uint16_t>(records.size())));
     for (const FrameRecord& record : records) {
         Append(m_bytes, record);
     }
@@ -105,7 +110,7 @@ OnlineBufferBuilder& OnlineBufferBuilder::Raw(const std::vector<uint8_t>& bytes)
 }
 
 OnlineBufferBuilder& OnlineBufferBuilder::WithLength(uint8_t length) {
-    m_bytes[m_blockStarts.back()] = length;
+    m_bytes[m_blockStarts.back() + kLengthOffset] = length;
     return *this;
 }
 

@@ -4,21 +4,18 @@
 //
 //   OnlineBufferBuilder()
 //       .LastFrame(5, MakeTestFrame(0x10A, 0x03, 1234567))
-//       .Trace(kDirectTraceKind, 0, {frameA, frameB})
+//       .Trace(online_data::kDirectTraceKind, 0, {frameA, frameB})
 //       .Bytes() -> 33 + 43 bytes
 #pragma once
-
-#include "monitor/FrameRecords.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "wire/FrameRecords.h"
+#include "wire/OnlineDataLayout.h"
+
 constexpr uint8_t kNotReadFill = 0xEE;
-constexpr uint8_t kDirectTraceKind = 0x04;   // bit 0 clear; 0, 1 and 2 are the other blocks
-constexpr uint8_t kBufferedTraceKind = 0x03; // bit 0 set
-constexpr uint8_t kFirstPartFlag = 0x01;
-constexpr uint8_t kLastPartFlag = 0x02;
 
 // A frame with the given identifier (in bytes 2, 3), format-and-length byte and
 // time stamp; data bytes seed, seed + 1, ...; direction byte 0x04 when transmitted.

@@ -1,14 +1,15 @@
 #include "monitor/OnlineDataReader.h"
 
-#include "monitor/ByteCursor.h"
+#include "wire/ByteCursor.h"
 
 namespace {
 
-constexpr uint8_t kReadableType = 0x21;
-constexpr uint8_t kLastFrameKind = 0;
-constexpr uint8_t kBufferedTraceBit = 0x01;
-constexpr uint8_t kFirstPartBit = 0x01;
-constexpr uint8_t kLastPartBit = 0x02;
+using namespace online_data;
+
+// Moves the cursor on to a field's offset in its block.
+void SkipTo(ByteCursor& block, size_t offset) {
+    block.Skip(offset - block.Offset());
+}
 
 // Walks the blocks of one buffer. Stopping is sticky: once the reading has
 // ended, AtBlock() stays false and the end says why.
@@ -34,7 +35,7 @@ class BlockWalk {
             return Stop(ReadEnd::PastEnd);
         }
         ByteCursor header = CurrentBlock();
-        header.Skip(1);
+        SkipTo(header, kTypeOffset);
         m_type = header.ReadU8();
         m_kind = header.ReadU8();
         if (header.Failed()) {
@@ -43,15 +44,15 @@ class BlockWalk {
         return true;
     }
 
-    bool CurrentIs(uint8_t kind) const { return m_type == kReadableType && m_kind == kind; }
-    bool CurrentHasReadableType() const { return m_type == kReadableType; }
+    bool CurrentIs(uint8_t kind) const { return m_type == kBlockType && m_kind == kind; }
+    bool CurrentHasReadableType() const { return m_type == kBlockType; }
 
     void TakeLastFrame() {
         ByteCursor block = CurrentBlock();
         LastFrameBlock lastFrame{};
-        block.Skip(5); // header and two bytes not read
+        SkipTo(block, kFrameCounterOffset);
         lastFrame.frameCounter = block.ReadU16();
-        block.Skip(8); // not read; the frame begins at offset 15
+        SkipTo(block, kLastFrameOffset);
         block.ReadBytes(lastFrame.frame.bytes, sizeof lastFrame.frame.bytes);
         if (block.Failed()) {
             StopMalformed();
@@ -65,7 +66,7 @@ class BlockWalk {
         ByteCursor block = CurrentBlock();
         ObservedUpdateBlock updates{};
         updates.kind = kind;
-        block.Skip(4); // header and one byte not read
+        SkipTo(block, kUpdateCountOffset);
         updates.recordCount = block.ReadU8();
         updates.countOverLimit = updates.recordCount > kMaxObservedUpdates;
         updates.recordsRead = updates.countOverLimit ? 0 : updates.recordCount;
@@ -84,13 +85,13 @@ class BlockWalk {
         ByteCursor block = CurrentBlock();
         TraceBlock trace{};
         trace.mode = (m_kind & kBufferedTraceBit) != 0 ? TraceMode::Buffered : TraceMode::Direct;
-        block.Skip(3); // header
+        SkipTo(block, kPartFlagsOffset);
         const uint8_t partFlags = block.ReadU8();
         if (trace.mode == TraceMode::Buffered) {
-            trace.firstPart = (partFlags & kFirstPartBit) != 0;
-            trace.lastPart = (partFlags & kLastPartBit) != 0;
+            trace.firstPart = (partFlags & kFirstPartFlag) != 0;
+            trace.lastPart = (partFlags & kLastPartFlag) != 0;
         }
-        block.Skip(1); // not read
+        SkipTo(block, kTraceCountOffset);
         trace.recordCount = block.ReadU16();
         trace.countOverLimit = trace.recordCount > kMaxTraceFrames;
         trace.recordsRead = trace.countOverLimit ? 0 : trace.recordCount;
@@ -155,10 +156,10 @@ OnlineData ReadOnlineData(const uint8_t* start, size_t size, uint16_t blockCount
     if (walk.AtBlock() && walk.CurrentIs(kLastFrameKind)) {
         walk.TakeLastFrame();
     }
-    if (walk.AtBlock() && walk.CurrentIs(static_cast<uint8_t>(ObservedUpdateKind::Kind1))) {
+    if (walk.AtBlock() && walk.CurrentIs(kObservedKind1)) {
         walk.TakeObservedUpdates(ObservedUpdateKind::Kind1);
     }
-    if (walk.AtBlock() && walk.CurrentIs(static_cast<uint8_t>(ObservedUpdateKind::Kind2))) {
+    if (walk.AtBlock() && walk.CurrentIs(kObservedKind2)) {
         walk.TakeObservedUpdates(ObservedUpdateKind::Kind2);
     }
     if (walk.AtBlock()) {

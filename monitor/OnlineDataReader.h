@@ -32,18 +32,16 @@
 //   3, type 0x20 first                 -> nothing, OtherType
 #pragma once
 
-#include "monitor/FrameRecords.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "wire/FrameRecords.h"
+#include "wire/OnlineDataLayout.h"
+
 // The demo gets only a pointer from the library: four blocks of at most 255
 // bytes is the most a buffer can hold.
-constexpr size_t kMaxOnlineDataBytes = 4 * 255;
-
-constexpr size_t kMaxObservedUpdates = 17; // 5 + 14 * 17 = 243 bytes
-constexpr size_t kMaxTraceFrames = 13;     // 7 + 18 * 13 = 241 bytes
+constexpr size_t kMaxOnlineDataBytes = online_data::kMaxBufferBytes;
 
 struct LastFrameBlock {
     uint16_t frameCounter; // new value whenever the library puts in a new frame
@@ -57,7 +55,7 @@ struct ObservedUpdateBlock {
     uint8_t recordCount; // as the block says
     bool countOverLimit; // above 17: no record read
     size_t recordsRead;  // recordCount, or 0 when over the limit
-    ObservedUpdateRecord records[kMaxObservedUpdates];
+    ObservedUpdateRecord records[online_data::kMaxObservedUpdates];
 };
 
 enum class TraceMode { Direct, Buffered };
@@ -69,7 +67,7 @@ struct TraceBlock {
     uint16_t recordCount;
     bool countOverLimit; // above 13: no record read; the part flags still act
     size_t recordsRead;
-    FrameRecord records[kMaxTraceFrames];
+    FrameRecord records[online_data::kMaxTraceFrames];
 };
 
 enum class ReadEnd {

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace online_data;
+
 // Reads exactly the builder's bytes: AddressSanitizer catches a read past them.
 OnlineData Read(const OnlineBufferBuilder& builder, uint16_t blockCount) {
     const std::vector<uint8_t>& bytes = builder.Bytes();

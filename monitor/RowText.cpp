@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "wire/HexText.h"
 
-const char kHexDigits[] = "0123456789ABCDEF";
+namespace {
 
 constexpr uint32_t kUnitsPerMillisecond = 10;
 constexpr uint32_t kUnitsPerSecond = 10000;
@@ -43,8 +43,8 @@ std::string DataText(const uint8_t* data, size_t count) {
     }
     std::string text(count * 4, ' ');
     for (size_t i = 0; i < count; ++i) {
-        text[i * 4] = kHexDigits[data[i] >> 4];
-        text[i * 4 + 1] = kHexDigits[data[i] & 0x0F];
+        text[i * 4] = HexDigitChar(data[i] >> 4u);
+        text[i * 4 + 1] = HexDigitChar(data[i]);
     }
     return text;
 }

@@ -13,7 +13,7 @@
 // beyond it.
 #pragma once
 
-#include "monitor/FrameRecords.h"
+#include "wire/FrameRecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 #include "control/InterfaceState.h"
 #include "framework/Framework.h"
-#include "monitor/FrameRecords.h"
+#include "wire/FrameRecords.h"
 #include "ui/resource.h"
 
 class CDemoDlg : public CDialog {

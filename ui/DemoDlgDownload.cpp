@@ -2,8 +2,8 @@
 #include "ui/DemoDlg.h"
 
 #include "control/BitRateTable.h"
-#include "control/LibraryRecords.h"
-#include "control/StdIdentifier.h"
+#include "control/DemoRecords.h"
+#include "wire/StdIdentifier.h"
 #include "control/ZarnApi.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "ui/DemoDlg.h"
 
 #include "control/ZarnApi.h"
+#include "ui/StateControls.h"
 
 namespace {
 

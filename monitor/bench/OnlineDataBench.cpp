@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace online_data;
+
 std::vector<uint8_t> MaximalBuffer() {
     std::vector<ObservedUpdateRecord> kind1;
     for (uint8_t i = 0; i < kMaxObservedUpdates; ++i) {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace online_data;
+
 void Check(bool condition) {
     if (!condition) {
         std::abort();

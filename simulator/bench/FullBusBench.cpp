@@ -12,7 +12,7 @@
 #include <ctime>
 #include <vector>
 
-#include "control/StdIdentifier.h"
+#include "wire/StdIdentifier.h"
 #include "simulator/core/Simulator.h"
 
 namespace zarnsim {

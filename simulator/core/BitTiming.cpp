@@ -2,13 +2,7 @@
 
 #include <cmath>
 
-#include "control/BitRateTable.h"
-
 namespace zarnsim {
-
-double BitRateFromWord(uint32_t bitTimingWord) {
-    return RateFromBitTimingWord(bitTimingWord);
-}
 
 uint64_t BitTimeNs(double bitRate) {
     if (!(bitRate > 1.0)) {

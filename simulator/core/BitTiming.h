@@ -1,6 +1,6 @@
-// Bit rates of the simulated bus and of the interface.
+// Bit rates of the simulated bus and of the interface (whose rate its
+// bit-timing word sets up: wire/BitTimingWord.h).
 //
-//   BitRateFromWord(0x49C0) -> 500000.0     BitRateFromWord(0x1440) -> 1000000.0
 //   BitTimeNs(500000.0)     -> 2000          BitTimeNs(33333.33)     -> 30000
 //   RatesMatch(500000, 505000) -> true (1 %) RatesMatch(500000, 490000) -> true (2 %)
 //   RatesMatch(500000, 250000) -> false: the interface hears only errors
@@ -9,9 +9,6 @@
 #include <cstdint>
 
 namespace zarnsim {
-
-// The rate in bit/s that a downloaded bit-timing word sets up.
-double BitRateFromWord(uint32_t bitTimingWord);
 
 // One bit's duration in nanoseconds, rounded; rates of 1 bit/s and less give 1 s.
 uint64_t BitTimeNs(double bitRate);

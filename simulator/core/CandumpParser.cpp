@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "wire/HexText.h"
+
 namespace zarnsim {
 
 namespace {
@@ -27,20 +29,6 @@ static const ErrorTextRow kErrorTexts[] = {
     {CandumpError::FdFrame, "CAN FD frames are not replayed"},
     {CandumpError::TrailingText, "unexpected text after the frame"},
 };
-
-// '0'-'9', 'a'-'f', 'A'-'F' -> 0 to 15; anything else -> -1.
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -115,11 +103,11 @@ CandumpError ParseFrame(std::string_view text, BusFrame& frame) {
     }
     uint32_t value = 0;
     for (char c : id) {
-        const int digit = HexValue(c);
-        if (digit < 0) {
+        const std::optional<uint8_t> digit = HexDigitValue(c);
+        if (!digit) {
             return CandumpError::BadIdentifier;
         }
-        value = value * 16u + static_cast<uint32_t>(digit);
+        value = value * 16u + *digit;
     }
     frame.format = id.size() == 3 ? IdFormat::Standard : IdFormat::Extended;
     if (value > (frame.format == IdFormat::Standard ? 0x7FFu : 0x1FFFFFFFu)) {
@@ -138,7 +126,7 @@ CandumpError ParseFrame(std::string_view text, BusFrame& frame) {
     }
     if (data.size() > 16) {
         for (char c : data) {
-            if (HexValue(c) < 0) {
+            if (!HexDigitValue(c)) {
                 return CandumpError::BadData;
             }
         }
@@ -146,12 +134,11 @@ CandumpError ParseFrame(std::string_view text, BusFrame& frame) {
     }
     frame.length = static_cast<uint8_t>(data.size() / 2);
     for (size_t i = 0; i < frame.length; ++i) {
-        const int high = HexValue(data[2 * i]);
-        const int low = HexValue(data[2 * i + 1]);
-        if (high < 0 || low < 0) {
+        const std::optional<uint8_t> byte = HexByteValue(data[2 * i], data[2 * i + 1]);
+        if (!byte) {
             return CandumpError::BadData;
         }
-        frame.data[i] = static_cast<uint8_t>(high * 16 + low);
+        frame.data[i] = *byte;
     }
     return CandumpError::None;
 }
@@ -206,7 +193,6 @@ CandumpParse ParseCandumpLine(std::string_view text) {
 }
 
 std::string FormatCandumpLine(const CandumpLine& line) {
-    static const char kHexDigits[] = "0123456789ABCDEF";
     char head[64];
     std::snprintf(head, sizeof(head), "(%010llu.%06llu) ",
                   static_cast<unsigned long long>(line.timeNs / 1000000000ull),
@@ -223,8 +209,7 @@ std::string FormatCandumpLine(const CandumpLine& line) {
     text += id;
     text += '#';
     for (size_t i = 0; i < line.frame.length && i < line.frame.data.size(); ++i) {
-        text += kHexDigits[line.frame.data[i] >> 4];
-        text += kHexDigits[line.frame.data[i] & 0x0F];
+        AppendHexByte(text, line.frame.data[i]);
     }
     return text;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "wire/HexText.h"
+
 namespace zarnsim {
 
 namespace {
@@ -34,18 +36,11 @@ bool ParseInteger(std::string_view text, long long& value) {
     }
     long long result = 0;
     for (char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0) {
+        const std::optional<uint8_t> digit = HexDigitValue(c);
+        if (!digit || *digit >= base) {
             return false;
         }
-        result = result * base + digit;
+        result = result * base + *digit;
     }
     value = negative ? -result : result;
     return true;

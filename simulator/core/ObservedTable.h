@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "monitor/FrameRecords.h"
+#include "wire/FrameRecords.h"
 #include "simulator/core/BusFrame.h"
 
 namespace zarnsim {

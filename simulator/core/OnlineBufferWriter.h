@@ -1,7 +1,6 @@
-// Builds the buffer handed out by ZARNDLL_GetOnlineData: length-prefixed blocks
-// of type 0x21, at most one of each kind, in the order last frame (kind 0),
-// observed updates rows 0-16 (kind 1) and rows 17-19 (kind 2), trace (kind 0x10
-// direct, 0x11 buffered, byte 3 = part flags: bit 0 first, bit 1 last).
+// Builds the buffer handed out by ZARNDLL_GetOnlineData (its layout:
+// wire/OnlineDataLayout.h): at most one block of each kind, in the order last
+// frame, observed updates of rows 0-16 (kind 1) and rows 17-19 (kind 2), trace.
 //
 //   Begin(); AddLastFrame(7, frame)       -> one block of 33 bytes, counter 7
 //   AddObservedUpdates(kind 1, 17 records) -> a block of 5 + 17 * 14 = 243 bytes
@@ -14,25 +13,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "monitor/FrameRecords.h"
+#include "simulator/core/SimulatorLimits.h"
 #include "simulator/core/TraceQueue.h"
+#include "wire/FrameRecords.h"
+#include "wire/OnlineDataLayout.h"
 
 namespace zarnsim {
 
-constexpr uint8_t kBlockType = 0x21;
-constexpr uint8_t kKindLastFrame = 0;
-constexpr uint8_t kKindObservedLow = 1;  // rows 0 to 16
-constexpr uint8_t kKindObservedHigh = 2; // rows 17 to 19
-constexpr uint8_t kKindTraceDirect = 0x10;
-constexpr uint8_t kKindTraceBuffered = 0x11;
-constexpr uint8_t kPartFirst = 0x01;
-constexpr uint8_t kPartLast = 0x02;
-
-constexpr size_t kLastFrameBlockSize = 33;
-constexpr size_t kMaxUpdatesPerBlock = 17;
-constexpr size_t kMaxTracePerBlock = 13;
-// Last frame 33 + updates 243 + updates 5 + 3 * 14 + trace 241.
-constexpr size_t kMaxBufferSize = 33 + 243 + 47 + 241;
+// A full buffer: last frame, 17 updates, the 3 rows left, 13 trace frames.
+constexpr size_t kMaxBufferSize =
+    online_data::kLastFrameBlockSize + online_data::ObservedBlockSize(limits::kLastRowOfKind1 + 1) +
+    online_data::ObservedBlockSize(limits::kLastRow - limits::kLastRowOfKind1) +
+    online_data::TraceBlockSize(online_data::kMaxTraceFrames);
 
 class OnlineBufferWriter {
   public:

@@ -12,7 +12,7 @@ constexpr int32_t kBusModeCount = 4;
 constexpr int32_t kMaxFramesPerSend = 16;
 constexpr int32_t kMinRequestPeriodMs = 10;
 constexpr int32_t kMaxRequestPeriodMs = 3600000;
-constexpr uint8_t kLastRowOfKind1 = 16;
+constexpr uint8_t kLastRowOfKind1 = 16; // observed rows 0-16 go in kind 1 blocks, 17-19 in kind 2
 constexpr uint8_t kLastRow = 19;
 
 inline bool IsByte(int32_t value) {
@@ -21,11 +21,6 @@ inline bool IsByte(int32_t value) {
 
 inline bool IsStandardId(int32_t value) {
     return value >= 0 && value <= 0x7FF;
-}
-
-inline uint32_t ReadLittleEndian32(const uint8_t* bytes) {
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 } // namespace limits

@@ -75,13 +75,13 @@ SimStatus Simulator::GetOnlineData(const uint8_t** buffer, uint16_t* blockCount)
     std::array<ObservedUpdateRecord, ObservedTable::kRows> updates{};
     size_t count = m_observed.TakeUpdates(0, kLastRowOfKind1, updates.data());
     if (count != 0) {
-        m_buffer.AddObservedUpdates(kKindObservedLow, updates.data(), count);
+        m_buffer.AddObservedUpdates(online_data::kObservedKind1, updates.data(), count);
     }
     count = m_observed.TakeUpdates(kLastRowOfKind1 + 1, kLastRow, updates.data());
     if (count != 0) {
-        m_buffer.AddObservedUpdates(kKindObservedHigh, updates.data(), count);
+        m_buffer.AddObservedUpdates(online_data::kObservedKind2, updates.data(), count);
     }
-    const TraceChunk chunk = m_trace.TakeChunk(kMaxTracePerBlock);
+    const TraceChunk chunk = m_trace.TakeChunk(online_data::kMaxTraceFrames);
     if (chunk.count != 0) {
         m_buffer.AddTrace(chunk);
     }

@@ -2,9 +2,13 @@
 
 #include <cstring>
 
-#include "control/StdIdentifier.h"
 #include "simulator/core/BitTiming.h"
 #include "simulator/core/SimulatorLimits.h"
+#include "wire/BitTimingWord.h"
+#include "wire/ByteOrder.h"
+#include "wire/FrameRecords.h"
+#include "wire/LibraryRecords.h"
+#include "wire/StdIdentifier.h"
 
 // The settings downloaded while opened and offline, and going online.
 namespace zarnsim {
@@ -39,7 +43,7 @@ SimStatus Simulator::SetBusTiming(int32_t busMode, uint32_t bitTimingWord) {
     if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
         return phase;
     }
-    if (busMode < 0 || busMode >= kBusModeCount || bitTimingWord > 0x7FFFu) {
+    if (busMode < 0 || busMode >= kBusModeCount || bitTimingWord > kMaxBitTimingWord) {
         return SimStatus::ArgumentOutOfRange;
     }
     m_busMode = busMode;
@@ -79,17 +83,17 @@ SimStatus Simulator::DefineTransmitFrame(int32_t channel, const uint8_t* record2
     if (record24 == nullptr) {
         return SimStatus::NullPointer;
     }
-    const uint32_t id = ReadLittleEndian32(record24 + 9);
-    const uint8_t length = record24[13];
-    if (channel != 0 || id > 0x1FFFFFFFu || length > 8) {
+    const uint32_t id = GetU32LE(record24 + transmit_frame::kIdentifier);
+    const uint8_t length = record24[transmit_frame::kDataLength];
+    if (channel != 0 || id > kMaxExtendedIdentifier || length > kDataFieldSize) {
         return SimStatus::ArgumentOutOfRange;
     }
     BusFrame frame;
     frame.id = id;
-    frame.format = id > 0x7FFu ? IdFormat::Extended : IdFormat::Standard;
+    frame.format = id > kMaxStdIdentifier ? IdFormat::Extended : IdFormat::Standard;
     frame.length = length;
-    // The record has room for 8 data bytes from offset 14 up to its end at 23.
-    std::memcpy(frame.data.data(), record24 + 14, length);
+    // The record has room for 8 data bytes up to its end.
+    std::memcpy(frame.data.data(), record24 + transmit_frame::kData, length);
     frame.direction = Direction::Transmitted;
     frame.role = TraceRole::Direct;
     m_transmitFrame = frame;
@@ -142,7 +146,7 @@ SimStatus Simulator::GoOnline() {
 
 void Simulator::BuildBus(uint64_t nowNs) {
     m_bus.ClearSources();
-    const double interfaceRate = BitRateFromWord(m_bitTimingWord);
+    const double interfaceRate = RateFromBitTimingWord(m_bitTimingWord);
     const double busRate = static_cast<double>(m_config.busBitRate);
     m_receiving = RatesMatch(busRate, interfaceRate);
     m_bus.SetBitTimeNs(BitTimeNs(m_receiving ? interfaceRate : busRate));

@@ -7,6 +7,7 @@
 #include "simulator/core/BitTiming.h"
 #include "simulator/core/FrameBits.h"
 #include "simulator/core/VirtualNodes.h"
+#include "wire/BitTimingWord.h"
 
 namespace zarnsim {
 namespace {
@@ -47,7 +48,7 @@ static const RateCase kRates[] = {
 
 TEST(BusModel, FullBusCarriesOneFrameEveryFrameLength) {
     for (const RateCase& rate : kRates) {
-        ASSERT_DOUBLE_EQ(BitRateFromWord(rate.bitTimingWord), rate.rate);
+        ASSERT_DOUBLE_EQ(RateFromBitTimingWord(rate.bitTimingWord), rate.rate);
         const uint64_t bitNs = BitTimeNs(rate.rate);
         BusModel bus(bitNs);
         FloodSource flood(0x123, IdFormat::Standard, 8);

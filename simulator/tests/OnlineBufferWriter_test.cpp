@@ -10,6 +10,8 @@
 namespace zarnsim {
 namespace {
 
+using namespace online_data;
+
 TimedFrame MakeFrame(uint32_t id, IdFormat format, uint8_t length, uint64_t endNs,
                      Direction direction = Direction::Received) {
     TimedFrame timed;
@@ -72,13 +74,13 @@ TEST(OnlineBufferWriter, FullBufferReadsBackBlockForBlock) {
     for (uint8_t i = 0; i < 17; ++i) {
         low[i] = EncodeObservedUpdate(i, MakeFrame(0x100u + i, IdFormat::Standard, i % 9, i));
     }
-    writer.AddObservedUpdates(kKindObservedLow, low, 17);
+    writer.AddObservedUpdates(kObservedKind1, low, 17);
     ObservedUpdateRecord high[3];
     for (uint8_t i = 0; i < 3; ++i) {
         high[i] = EncodeObservedUpdate(static_cast<uint8_t>(17 + i),
                                        MakeFrame(0x200u + i, IdFormat::Extended, 8, 20));
     }
-    writer.AddObservedUpdates(kKindObservedHigh, high, 3);
+    writer.AddObservedUpdates(kObservedKind2, high, 3);
     TraceChunk chunk;
     chunk.mode = TraceDelivery::Buffered;
     chunk.firstPart = true;
@@ -122,7 +124,7 @@ TEST(OnlineBufferWriter, RecordCountsAreCutToWhatOneBlockCanHold) {
     OnlineBufferWriter writer;
     writer.Begin();
     ObservedUpdateRecord many[20]{};
-    writer.AddObservedUpdates(kKindObservedLow, many, 20);
+    writer.AddObservedUpdates(kObservedKind1, many, 20);
     TraceChunk chunk;
     chunk.count = 13;
     writer.AddTrace(chunk);
@@ -130,7 +132,7 @@ TEST(OnlineBufferWriter, RecordCountsAreCutToWhatOneBlockCanHold) {
     EXPECT_EQ(writer.Data()[0], 243u);
     EXPECT_EQ(writer.Data()[4], 17u);
     EXPECT_EQ(writer.Data()[243], 241u);
-    EXPECT_EQ(writer.Data()[243 + 2], kKindTraceDirect);
+    EXPECT_EQ(writer.Data()[243 + 2], kDirectTraceKind);
     const OnlineData data = ReadOnlineData(writer.Data(), writer.Size(), writer.BlockCount());
     ASSERT_TRUE(data.trace);
     EXPECT_EQ(data.trace->mode, ::TraceMode::Direct);

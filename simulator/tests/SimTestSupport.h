@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/LibraryRecords.h"
-#include "control/StdIdentifier.h"
+#include "control/DemoRecords.h"
+#include "wire/StdIdentifier.h"
 #include "monitor/OnlineDataReader.h"
 #include "simulator/core/Simulator.h"
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "control/ZarnApiLoader.h"
+#include "ui/StateControls.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace online_data;
+
 // Trace block kinds other than 0, 1 and 2, which the reader takes at the
 // steps of the other blocks.
 constexpr uint8_t kDirect = 0x10;

@@ -3,6 +3,8 @@
 
 namespace {
 
+using namespace online_data;
+
 class PeriodicTest : public DemoDialogTest {
   protected:
     void SetUp() override {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SimDllTestSupport.h"
-#include "control/LibraryRecords.h"
+#include "control/DemoRecords.h"
 
 namespace simdll {
 namespace {

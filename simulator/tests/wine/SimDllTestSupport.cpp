@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "control/LibraryRecords.h"
-#include "control/StdIdentifier.h"
+#include "control/DemoRecords.h"
+#include "wire/StdIdentifier.h"
 
 namespace simdll {
 

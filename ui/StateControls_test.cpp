@@ -1,4 +1,4 @@
-#include "control/InterfaceState.h"
+#include "ui/StateControls.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ std::string EnabledPattern(InterfaceState state) {
     return pattern;
 }
 
-TEST(InterfaceStateTest, EnablesExactlyTheControlsOfEachState) {
+TEST(StateControlsTest, EnablesExactlyTheControlsOfEachState) {
     struct Case {
         InterfaceState state;
         const char* pattern;
@@ -32,7 +32,7 @@ TEST(InterfaceStateTest, EnablesExactlyTheControlsOfEachState) {
         EXPECT_EQ(EnabledPattern(c.state), c.pattern) << "state " << c.state;
 }
 
-TEST(InterfaceStateTest, VisitsTheControlsInTableOrder) {
+TEST(StateControlsTest, VisitsTheControlsInTableOrder) {
     static const int kOrder[14] = {
         IDC_BTN_INIT,      IDC_BTN_OPEN,       IDC_BTN_DOWNLOAD, IDC_COMBO_MODE,  IDC_COMBO_BITRATE,
         IDC_EDIT_OBSERVED, IDC_BTN_ONLINE,     IDC_BTN_SEND,     IDC_BTN_GETDATA, IDC_BTN_OFFLINE,
@@ -41,7 +41,7 @@ TEST(InterfaceStateTest, VisitsTheControlsInTableOrder) {
         EXPECT_EQ(kStateControls[i].controlId, kOrder[i]) << "row " << i;
 }
 
-TEST(InterfaceStateTest, NoControlIsEnabledOutsideTheFiveStates) {
+TEST(StateControlsTest, NoControlIsEnabledOutsideTheFiveStates) {
     for (InterfaceState state : {InterfaceState(0), InterfaceState(6), InterfaceState(-1)})
         EXPECT_EQ(EnabledPattern(state), "00000000000000") << "state " << state;
 }

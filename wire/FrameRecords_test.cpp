@@ -1,4 +1,4 @@
-#include "monitor/FrameRecords.h"
+#include "wire/FrameRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +102,74 @@ TEST(FrameRecordsTest, FieldsOfAnObservedUpdateRecord) {
     EXPECT_EQ(TimeStampOf(update), 0x1D1C1B1Au); // bytes 10-13
     EXPECT_EQ(DataOf(update), update.bytes + 2);
     EXPECT_EQ(DataOf(update)[0], 0x12);
+}
+
+} // namespace
+
+namespace {
+
+FrameFields Fields(FrameDirection direction, IdentifierFormat format, uint32_t identifier,
+                   uint8_t dataLength, uint32_t timeStamp) {
+    FrameFields fields;
+    fields.direction = direction;
+    fields.format = format;
+    fields.identifier = identifier;
+    fields.dataLength = dataLength;
+    for (uint8_t i = 0; i < kDataFieldSize; ++i)
+        fields.data[i] = static_cast<uint8_t>(0xA0 + i);
+    fields.timeStamp = timeStamp;
+    return fields;
+}
+
+// What the encoders write, the accessors read back: the writer and reader of the
+// online data share these records.
+TEST(FrameRecordsTest, EncodedFieldsReadBack) {
+    struct Case {
+        const char* name;
+        FrameFields fields;
+        uint32_t shownIdentifier;
+        uint8_t dataLengthCode;
+    };
+    const Case cases[] = {
+        {"standard received",
+         Fields(FrameDirection::Received, IdentifierFormat::Standard, 0x10A, 3, 1234567), 0x10A, 3},
+        {"standard transmitted",
+         Fields(FrameDirection::Transmitted, IdentifierFormat::Standard, 0x7FF, 8, 0), 0x7FF, 8},
+        {"standard above 11 bits keeps the low 11",
+         Fields(FrameDirection::Received, IdentifierFormat::Standard, 0x1234, 0, 1), 0x234, 0},
+        {"extended: top eleven bits shown",
+         Fields(FrameDirection::Received, IdentifierFormat::Extended, 0x18FEF100, 8, 0xFFFFFFFF),
+         0x63F, 8},
+        {"data length above 8 written as 8",
+         Fields(FrameDirection::Received, IdentifierFormat::Standard, 0x200, 12, 5), 0x200, 8},
+    };
+    for (const Case& c : cases) {
+        const FrameRecord frame = EncodeFrameRecord(c.fields);
+        EXPECT_EQ(DirectionOf(frame), c.fields.direction) << c.name;
+        EXPECT_EQ(FormatOf(frame), c.fields.format) << c.name;
+        EXPECT_EQ(IdentifierOf(frame), c.shownIdentifier) << c.name;
+        EXPECT_EQ(DataLengthCodeOf(frame), c.dataLengthCode) << c.name;
+        EXPECT_EQ(TimeStampOf(frame), c.fields.timeStamp) << c.name;
+        EXPECT_EQ(DataOf(frame)[7], 0xA7) << c.name;
+        if (c.fields.format == IdentifierFormat::Extended)
+            EXPECT_EQ(ExtendedIdentifierOf(frame), c.fields.identifier) << c.name;
+
+        const ObservedUpdateRecord update = EncodeObservedUpdate(7, c.fields);
+        EXPECT_EQ(RowIndexOf(update), 7) << c.name;
+        EXPECT_EQ(FormatOf(update), c.fields.format) << c.name;
+        EXPECT_EQ(DataLengthCodeOf(update), c.dataLengthCode) << c.name;
+        EXPECT_EQ(TimeStampOf(update), c.fields.timeStamp) << c.name;
+        EXPECT_EQ(DataOf(update)[0], 0xA0) << c.name;
+    }
+}
+
+TEST(FrameRecordsTest, ExtendedIdentifierIsCarriedMostSignificantByteFirst) {
+    const FrameRecord frame = EncodeFrameRecord(
+        Fields(FrameDirection::Received, IdentifierFormat::Extended, 0x18FEF100, 0, 0));
+    EXPECT_EQ(frame.bytes[2], 0xC7);
+    EXPECT_EQ(frame.bytes[3], 0xF7);
+    EXPECT_EQ(frame.bytes[4], 0x88);
+    EXPECT_EQ(frame.bytes[5], 0x00);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "monitor/ByteCursor.h"
+#include "wire/ByteCursor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace {
 
 TEST(ByteCursorTest, ReadsLittleEndianFieldsInOrder) {
-    const std::vector<uint8_t> bytes = {0x34, 0x12, 0x07, 0xAA, 0xBB, 0xCC};
+    const std::vector<uint8_t> bytes = {0x34, 0x12, 0x07, 0xAA, 0xBB, 0xCC, 0x78, 0x56, 0x34, 0x12};
     ByteCursor cursor(bytes.data(), bytes.size());
     EXPECT_EQ(cursor.ReadU16(), 0x1234);
     EXPECT_EQ(cursor.ReadU8(), 0x07);
@@ -16,6 +16,9 @@ TEST(ByteCursorTest, ReadsLittleEndianFieldsInOrder) {
     cursor.ReadBytes(copied, 2);
     EXPECT_EQ(copied[0], 0xBB);
     EXPECT_EQ(copied[1], 0xCC);
+    EXPECT_EQ(cursor.Offset(), 6u);
+    EXPECT_EQ(cursor.Remaining(), 4u);
+    EXPECT_EQ(cursor.ReadU32(), 0x12345678u);
     EXPECT_FALSE(cursor.Failed());
 }
 
@@ -30,6 +33,7 @@ struct PastEndCase {
 const PastEndCase kPastEndCases[] = {
     {"u8 of nothing", 0, [](ByteCursor& c) { EXPECT_EQ(c.ReadU8(), 0); }},
     {"u16 of one byte", 1, [](ByteCursor& c) { EXPECT_EQ(c.ReadU16(), 0); }},
+    {"u32 of three bytes", 3, [](ByteCursor& c) { EXPECT_EQ(c.ReadU32(), 0u); }},
     {"skip past end", 3, [](ByteCursor& c) { c.Skip(4); }},
     {"bytes past end", 3,
      [](ByteCursor& c) {
@@ -49,6 +53,7 @@ TEST(ByteCursorTest, PassingTheEndIsSticky) {
         EXPECT_TRUE(cursor.Failed()) << c.name;
         EXPECT_EQ(cursor.ReadU8(), 0) << c.name; // a byte is there when size > 0, still 0
         EXPECT_TRUE(cursor.Failed()) << c.name;
+        EXPECT_EQ(cursor.Remaining(), 0u) << c.name;
     }
 }
 

@@ -1,6 +1,8 @@
-#include "monitor/ByteCursor.h"
+#include "wire/ByteCursor.h"
 
 #include <cstring>
+
+#include "wire/ByteOrder.h"
 
 bool ByteCursor::Claim(size_t count) {
     if (m_failed || count > m_size - m_position) {
@@ -21,10 +23,18 @@ uint16_t ByteCursor::ReadU16() {
     if (!Claim(2)) {
         return 0;
     }
-    const auto low = static_cast<uint16_t>(m_data[m_position]);
-    const auto high = static_cast<uint16_t>(m_data[m_position + 1]);
+    const uint16_t value = GetU16LE(m_data + m_position);
     m_position += 2;
-    return static_cast<uint16_t>(low | (high << 8));
+    return value;
+}
+
+uint32_t ByteCursor::ReadU32() {
+    if (!Claim(4)) {
+        return 0;
+    }
+    const uint32_t value = GetU32LE(m_data + m_position);
+    m_position += 4;
+    return value;
 }
 
 void ByteCursor::Skip(size_t count) {

@@ -1,4 +1,4 @@
-#include "control/StdIdentifier.h"
+#include "wire/StdIdentifier.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "control/LibraryRecords.h"
+#include "control/DemoRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ std::vector<uint8_t> BytesOf(const uint8_t* bytes, size_t size) {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-TEST(LibraryRecordsTest, TransmitFrameRecordImage) {
+TEST(DemoRecordsTest, TransmitFrameRecordImage) {
     const std::vector<uint8_t> expected = {
         0x00, 0x00, 0x00, 0x00,             // 0: not set
         0x01,                               // 4
@@ -24,7 +24,7 @@ TEST(LibraryRecordsTest, TransmitFrameRecordImage) {
     EXPECT_EQ(BytesOf(record.bytes, sizeof record.bytes), expected);
 }
 
-TEST(LibraryRecordsTest, OnlineParameterRecordImage) {
+TEST(DemoRecordsTest, OnlineParameterRecordImage) {
     const std::vector<uint8_t> expected = {
         0x80,                   // 0
         0x00, 0x01, 0x00, 0x00, // 1: 0x100

@@ -16,11 +16,16 @@ class ByteCursor {
 
     uint8_t ReadU8();
     uint16_t ReadU16();
+    uint32_t ReadU32();
     void Skip(size_t count);
     // Copies count bytes; on failure fills the destination with zeros instead.
     void ReadBytes(uint8_t* destination, size_t count);
 
     bool Failed() const { return m_failed; }
+    // Bytes read or skipped so far.
+    size_t Offset() const { return m_position; }
+    // Bytes left to read; 0 once failed.
+    size_t Remaining() const { return m_failed ? 0 : m_size - m_position; }
 
   private:
     // True when count more bytes lie within the run; otherwise sets the flag.
