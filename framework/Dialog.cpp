@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "framework/App.h"
+#include "wire/ByteCursor.h"
 
 namespace {
 
@@ -68,26 +69,22 @@ void CDialog::ApplyInitialisationData() {
     if (data == nullptr)
         return;
     // Entries: control id (16 bits), message (16 bits), length (32 bits), then
-    // that many bytes; a zero control id ends the data. Each read stays inside
-    // the resource.
-    DWORD offset = 0;
-    while (offset + 8 <= size) {
-        WORD id = static_cast<WORD>(data[offset] | data[offset + 1] << 8);
-        if (id == 0)
+    // that many bytes; a zero control id ends the data. The cursor keeps every
+    // read inside the resource.
+    ByteCursor entries(data, size);
+    for (;;) {
+        WORD id = entries.ReadU16();
+        WORD message = entries.ReadU16();
+        DWORD length = entries.ReadU32();
+        if (entries.Failed() || id == 0 || length > entries.Remaining())
             break;
-        WORD message = static_cast<WORD>(data[offset + 2] | data[offset + 3] << 8);
-        DWORD length = data[offset + 4] | data[offset + 5] << 8 | data[offset + 6] << 16 |
-                       static_cast<DWORD>(data[offset + 7]) << 24;
-        offset += 8;
-        if (length > size - offset)
-            break;
-        const char* text = reinterpret_cast<const char*>(data + offset);
+        const char* text = reinterpret_cast<const char*>(data + entries.Offset());
+        entries.Skip(length);
         bool terminated = length > 0 && text[length - 1] == '\0';
         if (terminated && message == kInitAddComboString)
             SendDlgItemMessageA(m_hWnd, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         else if (terminated && message == kInitAddListString)
             SendDlgItemMessageA(m_hWnd, id, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-        offset += length;
     }
 }
 

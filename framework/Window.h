@@ -3,8 +3,10 @@
 //
 // A CWnd either wraps a window it was attached to (control members, attached by
 // the dialog's data exchange) or a window that it created and whose messages it
-// receives (dialogs). Wrappers never copy. Methods are a check and one Win32
-// call; each names the message or function it wraps.
+// receives (dialogs). Wrappers never copy. Each method is one Win32 call,
+// named by the message or function it wraps, and adds no check of its own:
+// on a wrapper with no window, the call fails as Win32 fails it for a null
+// handle (FALSE, 0 or an error result), and nothing else happens.
 #pragma once
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 // framework adds to the combo box when the dialog starts.
 
 #include "DemoModule.h"
-#include "ByteCursor.h"
+#include "ResourceCursor.h"
 #include "ui/resource.h"
 
 #include <gtest/gtest.h>
@@ -63,21 +63,21 @@ TEST(DialogInit, HoldsTheFourBusModesByteForByte) {
 
 TEST(DialogInit, ReadsBackAsAddStringEntriesInListOrder) {
     const std::vector<std::uint8_t> bytes = ActualBytes();
-    ByteCursor cursor(bytes.data(), bytes.size());
+    ResourceCursor cursor(bytes.data(), bytes.size());
     for (const ExpectedItem& item : kBusModes) {
         SCOPED_TRACE("item " + std::to_string(item.index));
-        EXPECT_EQ(cursor.U16(), IDC_COMBO_MODE);
-        EXPECT_EQ(cursor.U16(), kAddString);
-        const std::uint32_t length = cursor.U32();
+        EXPECT_EQ(cursor.ReadU16(), IDC_COMBO_MODE);
+        EXPECT_EQ(cursor.ReadU16(), kAddString);
+        const std::uint32_t length = cursor.ReadU32();
         ASSERT_EQ(length, item.length);
         std::string text;
         for (std::uint32_t i = 0; i < length; ++i)
-            text += static_cast<char>(cursor.U8());
+            text += static_cast<char>(cursor.ReadU8());
         EXPECT_EQ(text, std::string(item.text, item.length));
         EXPECT_EQ(text.back(), '\0');
     }
-    EXPECT_EQ(cursor.U16(), 0) << "end of data";
-    EXPECT_TRUE(cursor.Ok());
+    EXPECT_EQ(cursor.ReadU16(), 0) << "end of data";
+    EXPECT_FALSE(cursor.Failed());
     EXPECT_EQ(cursor.Remaining(), 0u);
 }
 

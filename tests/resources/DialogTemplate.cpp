@@ -1,6 +1,6 @@
 #include "DialogTemplate.h"
 
-#include "ByteCursor.h"
+#include "ResourceCursor.h"
 
 namespace {
 
@@ -25,38 +25,38 @@ std::string ClassName(const std::string& field) {
     return field;
 }
 
-void ReadNames(ByteCursor& cursor, DialogTemplate& dialog) {
+void ReadNames(ResourceCursor& cursor, DialogTemplate& dialog) {
     dialog.menu = cursor.NameOrOrdinal();
     dialog.windowClass = cursor.NameOrOrdinal();
     dialog.caption = cursor.WideString();
 }
 
-void ReadRectangle(ByteCursor& cursor, int& x, int& y, int& cx, int& cy) {
-    x = cursor.I16();
-    y = cursor.I16();
-    cx = cursor.I16();
-    cy = cursor.I16();
+void ReadRectangle(ResourceCursor& cursor, int& x, int& y, int& cx, int& cy) {
+    x = cursor.ReadI16();
+    y = cursor.ReadI16();
+    cx = cursor.ReadI16();
+    cy = cursor.ReadI16();
 }
 
-DialogControl ReadControl(ByteCursor& cursor, DialogFormat format) {
+DialogControl ReadControl(ResourceCursor& cursor, DialogFormat format) {
     DialogControl control;
     cursor.AlignTo4();
     if (format == DialogFormat::Extended) {
-        control.helpId = cursor.U32();
-        control.exStyle = cursor.U32();
-        control.style = cursor.U32();
+        control.helpId = cursor.ReadU32();
+        control.exStyle = cursor.ReadU32();
+        control.style = cursor.ReadU32();
     } else {
-        control.style = cursor.U32();
-        control.exStyle = cursor.U32();
+        control.style = cursor.ReadU32();
+        control.exStyle = cursor.ReadU32();
     }
     ReadRectangle(cursor, control.x, control.y, control.cx, control.cy);
     if (format == DialogFormat::Extended)
-        control.id = static_cast<std::int32_t>(cursor.U32());
+        control.id = static_cast<std::int32_t>(cursor.ReadU32());
     else
-        control.id = cursor.I16();
+        control.id = cursor.ReadI16();
     control.windowClass = ClassName(cursor.NameOrOrdinal());
     control.text = cursor.NameOrOrdinal();
-    control.creationDataSize = cursor.U16();
+    control.creationDataSize = cursor.ReadU16();
     cursor.Skip(control.creationDataSize);
     return control;
 }
@@ -64,40 +64,40 @@ DialogControl ReadControl(ByteCursor& cursor, DialogFormat format) {
 } // namespace
 
 std::optional<DialogTemplate> ParseDialogTemplate(const std::uint8_t* data, std::size_t size) {
-    ByteCursor cursor(data, size);
+    ResourceCursor cursor(data, size);
     DialogTemplate dialog;
     std::size_t controlCount = 0;
 
-    ByteCursor probe(data, size);
-    probe.U16();
-    if (probe.U16() == kExtendedSignature) {
+    ResourceCursor probe(data, size);
+    probe.ReadU16();
+    if (probe.ReadU16() == kExtendedSignature) {
         dialog.format = DialogFormat::Extended;
         cursor.Skip(4); // version 1, signature
-        dialog.helpId = cursor.U32();
-        dialog.exStyle = cursor.U32();
-        dialog.style = cursor.U32();
+        dialog.helpId = cursor.ReadU32();
+        dialog.exStyle = cursor.ReadU32();
+        dialog.style = cursor.ReadU32();
     } else {
-        dialog.style = cursor.U32();
-        dialog.exStyle = cursor.U32();
+        dialog.style = cursor.ReadU32();
+        dialog.exStyle = cursor.ReadU32();
     }
-    controlCount = cursor.U16();
+    controlCount = cursor.ReadU16();
     ReadRectangle(cursor, dialog.x, dialog.y, dialog.cx, dialog.cy);
     ReadNames(cursor, dialog);
 
     if (dialog.style & kSetFontStyle) {
-        dialog.pointSize = cursor.U16();
+        dialog.pointSize = cursor.ReadU16();
         if (dialog.format == DialogFormat::Extended) {
-            dialog.weight = cursor.U16();
-            dialog.italic = cursor.U8();
-            dialog.charset = cursor.U8();
+            dialog.weight = cursor.ReadU16();
+            dialog.italic = cursor.ReadU8();
+            dialog.charset = cursor.ReadU8();
         }
         dialog.typeface = cursor.WideString();
     }
 
-    for (std::size_t i = 0; i < controlCount && cursor.Ok(); ++i)
+    for (std::size_t i = 0; i < controlCount && !cursor.Failed(); ++i)
         dialog.controls.push_back(ReadControl(cursor, dialog.format));
 
-    if (!cursor.Ok())
+    if (cursor.Failed())
         return std::nullopt;
     return dialog;
 }

@@ -1,7 +1,7 @@
 // The application icon and the About item's menu string.
 
 #include "DemoModule.h"
-#include "ByteCursor.h"
+#include "ResourceCursor.h"
 #include "ui/resource.h"
 
 #include <gtest/gtest.h>
@@ -30,26 +30,26 @@ std::vector<GroupEntry> IconGroup() {
     const auto block = FindDemoResource(RT_GROUP_ICON, IDR_MAINFRAME);
     if (!block)
         return {};
-    ByteCursor cursor(block->data, block->size);
-    const std::uint16_t reserved = cursor.U16();
-    const std::uint16_t type = cursor.U16();
-    const std::uint16_t count = cursor.U16();
+    ResourceCursor cursor(block->data, block->size);
+    const std::uint16_t reserved = cursor.ReadU16();
+    const std::uint16_t type = cursor.ReadU16();
+    const std::uint16_t count = cursor.ReadU16();
     if (reserved != 0 || type != 1)
         return {};
     std::vector<GroupEntry> entries;
     for (int i = 0; i < count; ++i) {
         GroupEntry entry{};
-        entry.width = cursor.U8();
-        entry.height = cursor.U8();
-        entry.colours = cursor.U8();
-        cursor.U8(); // reserved
-        entry.planes = cursor.U16();
-        entry.bitCount = cursor.U16();
-        entry.bytes = cursor.U32();
-        entry.imageId = cursor.U16();
+        entry.width = cursor.ReadU8();
+        entry.height = cursor.ReadU8();
+        entry.colours = cursor.ReadU8();
+        cursor.ReadU8(); // reserved
+        entry.planes = cursor.ReadU16();
+        entry.bitCount = cursor.ReadU16();
+        entry.bytes = cursor.ReadU32();
+        entry.imageId = cursor.ReadU16();
         entries.push_back(entry);
     }
-    if (!cursor.Ok() || cursor.Remaining() != 0)
+    if (cursor.Failed() || cursor.Remaining() != 0)
         return {};
     return entries;
 }
@@ -73,13 +73,13 @@ TEST(Icon, ImageIsA4BitBitmapFollowedByItsMask) {
     // The size leaves room for exactly one 1-bit mask after the colour bitmap.
     ASSERT_EQ(image->size, kImageSize);
 
-    ByteCursor header(image->data, image->size);
-    EXPECT_EQ(header.U32(), kHeaderSize);
-    EXPECT_EQ(header.U32(), static_cast<std::uint32_t>(kSide));
-    EXPECT_EQ(header.U32(), static_cast<std::uint32_t>(2 * kSide)) << "colour bitmap and mask";
-    EXPECT_EQ(header.U16(), 1);
-    EXPECT_EQ(header.U16(), kBitsPerPixel);
-    EXPECT_EQ(header.U32(), static_cast<std::uint32_t>(BI_RGB));
+    ResourceCursor header(image->data, image->size);
+    EXPECT_EQ(header.ReadU32(), kHeaderSize);
+    EXPECT_EQ(header.ReadU32(), static_cast<std::uint32_t>(kSide));
+    EXPECT_EQ(header.ReadU32(), static_cast<std::uint32_t>(2 * kSide)) << "colour bitmap and mask";
+    EXPECT_EQ(header.ReadU16(), 1);
+    EXPECT_EQ(header.ReadU16(), kBitsPerPixel);
+    EXPECT_EQ(header.ReadU32(), static_cast<std::uint32_t>(BI_RGB));
 
     // Some pixels are see-through and some are not: the mask is in use.
     const std::uint8_t* mask = image->data + kImageSize - kMaskSize;
