@@ -4,6 +4,7 @@
 // demo does.
 #include "monitor/OnlineDataReader.h"
 #include "monitor/RowText.h"
+#include "wire/ByteOrder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
-    const auto blockCount = static_cast<uint16_t>(data[0] | (data[1] << 8));
+    const uint16_t blockCount = GetU16LE(data);
     const size_t bufferSize = size - 2;
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[bufferSize]);
     if (bufferSize != 0) {

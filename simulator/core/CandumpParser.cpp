@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "wire/FrameRecords.h"
 #include "wire/HexText.h"
 
 namespace zarnsim {
@@ -110,7 +111,7 @@ CandumpError ParseFrame(std::string_view text, BusFrame& frame) {
         value = value * 16u + *digit;
     }
     frame.format = id.size() == 3 ? IdFormat::Standard : IdFormat::Extended;
-    if (value > (frame.format == IdFormat::Standard ? 0x7FFu : 0x1FFFFFFFu)) {
+    if (value > (frame.format == IdFormat::Standard ? kMaxStdIdentifier : kMaxExtendedIdentifier)) {
         return CandumpError::IdentifierOutOfRange;
     }
     frame.id = value;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "wire/FrameRecords.h"
+
 namespace zarnsim {
 namespace limits {
 
@@ -20,7 +22,7 @@ inline bool IsByte(int32_t value) {
 }
 
 inline bool IsStandardId(int32_t value) {
-    return value >= 0 && value <= 0x7FF;
+    return value >= 0 && static_cast<uint32_t>(value) <= kMaxStdIdentifier;
 }
 
 } // namespace limits

@@ -59,10 +59,7 @@ TEST(RecordEncoding, FramesReadBackThroughTheDemosRecordFields) {
     }
     // The extended identifier is carried whole: (id << 3), most significant byte first.
     const FrameRecord extended = EncodeFrameRecord(cases[3].frame);
-    const uint32_t carried = static_cast<uint32_t>(extended.bytes[2]) << 24 |
-                             static_cast<uint32_t>(extended.bytes[3]) << 16 |
-                             static_cast<uint32_t>(extended.bytes[4]) << 8 | extended.bytes[5];
-    EXPECT_EQ(carried >> 3, 0x18FEF100u);
+    EXPECT_EQ(ExtendedIdentifierOf(extended), 0x18FEF100u);
 }
 
 TEST(OnlineBufferWriter, FullBufferReadsBackBlockForBlock) {

@@ -6,6 +6,7 @@
 
 #include "simulator/core/RecordEncoding.h"
 #include "simulator/tests/SimTestSupport.h"
+#include "wire/ByteOrder.h"
 
 namespace zarnsim {
 namespace {
@@ -93,8 +94,8 @@ TEST(SimulatorBus, ObservedUpdateIsTheLatestFrameSinceTheLastFetch) {
     ASSERT_TRUE(first.observedKind1 && second.observedKind1);
     const ObservedUpdateRecord& a = first.observedKind1->records[0];
     const ObservedUpdateRecord& b = second.observedKind1->records[0];
-    const uint32_t cycleA = DataOf(a)[0] | static_cast<uint32_t>(DataOf(a)[1]) << 8;
-    const uint32_t cycleB = DataOf(b)[0] | static_cast<uint32_t>(DataOf(b)[1]) << 8;
+    const uint32_t cycleA = GetU16LE(DataOf(a));
+    const uint32_t cycleB = GetU16LE(DataOf(b));
     EXPECT_EQ(cycleB - cycleA, 10u);
     EXPECT_EQ(TimeStampOf(b) - TimeStampOf(a), 1000u); // 100 ms in 100 us units
 }
