@@ -8,28 +8,36 @@ const char kZarnApiFileName[] = "ZARNAPI.dll";
 
 namespace {
 
-// One slot per library function, in the order of kBindings.
+// Every library function once, in slot order: its name after "ZARNDLL_" and
+// its ordinal. The slots and the binding table below are both made from this
+// list, so neither can gain, lose or reorder an entry without the other.
+#define ZARN_LIBRARY_FUNCTIONS(X)                                                                  \
+    X(Init, ZARN_ORD_INIT)                                                                         \
+    X(Deinit, ZARN_ORD_DEINIT)                                                                     \
+    X(Close, ZARN_ORD_CLOSE)                                                                       \
+    X(SetGlobalParameters, ZARN_ORD_SET_GLOBAL_PARAMETERS)                                         \
+    X(SetBusTiming, ZARN_ORD_SET_BUS_TIMING)                                                       \
+    X(SetBusMode, ZARN_ORD_SET_BUS_MODE)                                                           \
+    X(SetOnlineParameters, ZARN_ORD_SET_ONLINE_PARAMETERS)                                         \
+    X(DefineTransmitFrame, ZARN_ORD_DEFINE_TRANSMIT_FRAME)                                         \
+    X(SendFrame, ZARN_ORD_SEND_FRAME)                                                              \
+    X(ClearObservedFrames, ZARN_ORD_CLEAR_OBSERVED_FRAMES)                                         \
+    X(AddObservedFrame, ZARN_ORD_ADD_OBSERVED_FRAME)                                               \
+    X(GoOffline, ZARN_ORD_GO_OFFLINE)                                                              \
+    X(GoOnline, ZARN_ORD_GO_ONLINE)                                                                \
+    X(ReleaseOnlineData, ZARN_ORD_RELEASE_ONLINE_DATA)                                             \
+    X(GetOnlineData, ZARN_ORD_GET_ONLINE_DATA)                                                     \
+    X(DefineRequestData, ZARN_ORD_DEFINE_REQUEST_DATA)                                             \
+    X(SetPeriodicRequest, ZARN_ORD_SET_PERIODIC_REQUEST)                                           \
+    X(DefineRequest, ZARN_ORD_DEFINE_REQUEST)                                                      \
+    X(Open, ZARN_ORD_OPEN)
+
+// One slot per library function: kInit, kDeinit, ...
 enum Slot {
-    kInit,
-    kDeinit,
-    kClose,
-    kSetGlobalParameters,
-    kSetBusTiming,
-    kSetBusMode,
-    kSetOnlineParameters,
-    kDefineTransmitFrame,
-    kSendFrame,
-    kClearObservedFrames,
-    kAddObservedFrame,
-    kGoOffline,
-    kGoOnline,
-    kReleaseOnlineData,
-    kGetOnlineData,
-    kDefineRequestData,
-    kSetPeriodicRequest,
-    kDefineRequest,
-    kOpen,
-    kSlotCount
+#define ZARN_SLOT(function, ordinal) k##function,
+    ZARN_LIBRARY_FUNCTIONS(ZARN_SLOT)
+#undef ZARN_SLOT
+        kSlotCount
 };
 
 struct Binding {
@@ -37,27 +45,13 @@ struct Binding {
     const char* name;
 };
 
-const Binding kBindings[kSlotCount] = {
-    {ZARN_ORD_INIT, "ZARNDLL_Init"},
-    {ZARN_ORD_DEINIT, "ZARNDLL_Deinit"},
-    {ZARN_ORD_CLOSE, "ZARNDLL_Close"},
-    {ZARN_ORD_SET_GLOBAL_PARAMETERS, "ZARNDLL_SetGlobalParameters"},
-    {ZARN_ORD_SET_BUS_TIMING, "ZARNDLL_SetBusTiming"},
-    {ZARN_ORD_SET_BUS_MODE, "ZARNDLL_SetBusMode"},
-    {ZARN_ORD_SET_ONLINE_PARAMETERS, "ZARNDLL_SetOnlineParameters"},
-    {ZARN_ORD_DEFINE_TRANSMIT_FRAME, "ZARNDLL_DefineTransmitFrame"},
-    {ZARN_ORD_SEND_FRAME, "ZARNDLL_SendFrame"},
-    {ZARN_ORD_CLEAR_OBSERVED_FRAMES, "ZARNDLL_ClearObservedFrames"},
-    {ZARN_ORD_ADD_OBSERVED_FRAME, "ZARNDLL_AddObservedFrame"},
-    {ZARN_ORD_GO_OFFLINE, "ZARNDLL_GoOffline"},
-    {ZARN_ORD_GO_ONLINE, "ZARNDLL_GoOnline"},
-    {ZARN_ORD_RELEASE_ONLINE_DATA, "ZARNDLL_ReleaseOnlineData"},
-    {ZARN_ORD_GET_ONLINE_DATA, "ZARNDLL_GetOnlineData"},
-    {ZARN_ORD_DEFINE_REQUEST_DATA, "ZARNDLL_DefineRequestData"},
-    {ZARN_ORD_SET_PERIODIC_REQUEST, "ZARNDLL_SetPeriodicRequest"},
-    {ZARN_ORD_DEFINE_REQUEST, "ZARNDLL_DefineRequest"},
-    {ZARN_ORD_OPEN, "ZARNDLL_Open"},
+// kBindings[slot] is the function in that slot.
+const Binding kBindings[] = {
+#define ZARN_BINDING(function, ordinal) {ordinal, "ZARNDLL_" #function},
+    ZARN_LIBRARY_FUNCTIONS(ZARN_BINDING)
+#undef ZARN_BINDING
 };
+static_assert(sizeof(kBindings) / sizeof(kBindings[0]) == kSlotCount, "one binding per slot");
 
 HMODULE g_library;
 FARPROC g_entries[kSlotCount];

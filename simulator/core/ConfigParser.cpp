@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <set>
+#include <type_traits>
 
 #include "wire/HexText.h"
 
@@ -56,33 +57,78 @@ bool ParseHex(std::string_view text, long long& value) {
     return ParseInteger(prefixed, value);
 }
 
-enum class ValueKind { Integer, Flag, HexId, FaultList, Path };
+// How a key's value is written and checked. Count is an Integer whose every
+// fault reads "<key>: expected <minimum> to <maximum>".
+enum class ValueKind { Integer, Flag, HexId, Count, FaultList, Path };
+
+// A key's value once read: `number` for Integer, Flag, HexId and Count,
+// `codes` for FaultList, `text` for Path.
+struct KeyValue {
+    long long number = 0;
+    std::vector<uint16_t> codes;
+    std::string_view text;
+};
+
+// What the keys fill in. The unit keys apply to the default units; the unit
+// count cuts their list once every line is read.
+struct ParsedConfig {
+    SimConfig config;
+    size_t unitCount = config.units.size();
+};
+
+using StoreValue = void (*)(ParsedConfig&, const KeyValue&);
+
+template <auto field> void StoreNumber(ParsedConfig& parsed, const KeyValue& value) {
+    using Field = std::remove_reference_t<decltype(parsed.config.*field)>;
+    parsed.config.*field = static_cast<Field>(value.number);
+}
+
+template <size_t unit> void StoreUnitId(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.units[unit].responseId = static_cast<uint32_t>(value.number);
+}
+
+template <size_t unit> void StoreUnitFaults(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.units[unit].faultCodes = value.codes;
+}
+
+void StoreUnitCount(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.unitCount = static_cast<size_t>(value.number);
+}
+
+void StoreReplayPath(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.replayPath = std::string(value.text);
+    parsed.config.replay = true;
+}
 
 struct ConfigKey {
     const char* name;
     ValueKind kind;
     long long minimum;
     long long maximum;
+    StoreValue store;
 };
 
-// One row per key: its value's kind and range.
+// One row per key: its value's kind, its range and where it goes.
 static const ConfigKey kConfigKeys[] = {
-    {"bus_bitrate", ValueKind::Integer, 5000, 1000000},
-    {"seed", ValueKind::Integer, 0, 0xFFFFFFFFll},
-    {"open_status", ValueKind::Integer, -2147483647ll - 1, 2147483647ll},
-    {"fail_get_online_data_every", ValueKind::Integer, 0, 1000000},
-    {"fail_define_request", ValueKind::Flag, 0, 1},
-    {"fail_define_request_data", ValueKind::Flag, 0, 1},
-    {"virtual_nodes", ValueKind::Flag, 0, 1},
-    {"units", ValueKind::Integer, 0, static_cast<long long>(kMaxControlUnits)},
-    {"unit1_id", ValueKind::HexId, 0, 0x7FF},
-    {"unit2_id", ValueKind::HexId, 0, 0x7FF},
-    {"unit3_id", ValueKind::HexId, 0, 0x7FF},
-    {"unit1_faults", ValueKind::FaultList, 0, 0xFFFF},
-    {"unit2_faults", ValueKind::FaultList, 0, 0xFFFF},
-    {"unit3_faults", ValueKind::FaultList, 0, 0xFFFF},
-    {"replay", ValueKind::Path, 0, 0},
-    {"replay_loop", ValueKind::Flag, 0, 1},
+    {"bus_bitrate", ValueKind::Integer, 5000, 1000000, StoreNumber<&SimConfig::busBitRate>},
+    {"seed", ValueKind::Integer, 0, 0xFFFFFFFFll, StoreNumber<&SimConfig::seed>},
+    {"open_status", ValueKind::Integer, -2147483647ll - 1, 2147483647ll,
+     StoreNumber<&SimConfig::openStatus>},
+    {"fail_get_online_data_every", ValueKind::Integer, 0, 1000000,
+     StoreNumber<&SimConfig::failGetOnlineDataEvery>},
+    {"fail_define_request", ValueKind::Flag, 0, 1, StoreNumber<&SimConfig::failDefineRequest>},
+    {"fail_define_request_data", ValueKind::Flag, 0, 1,
+     StoreNumber<&SimConfig::failDefineRequestData>},
+    {"virtual_nodes", ValueKind::Flag, 0, 1, StoreNumber<&SimConfig::virtualNodes>},
+    {"units", ValueKind::Count, 0, static_cast<long long>(kMaxControlUnits), StoreUnitCount},
+    {"unit1_id", ValueKind::HexId, 0, 0x7FF, StoreUnitId<0>},
+    {"unit2_id", ValueKind::HexId, 0, 0x7FF, StoreUnitId<1>},
+    {"unit3_id", ValueKind::HexId, 0, 0x7FF, StoreUnitId<2>},
+    {"unit1_faults", ValueKind::FaultList, 0, 0xFFFF, StoreUnitFaults<0>},
+    {"unit2_faults", ValueKind::FaultList, 0, 0xFFFF, StoreUnitFaults<1>},
+    {"unit3_faults", ValueKind::FaultList, 0, 0xFFFF, StoreUnitFaults<2>},
+    {"replay", ValueKind::Path, 0, 0, StoreReplayPath},
+    {"replay_loop", ValueKind::Flag, 0, 1, StoreNumber<&SimConfig::replayLoop>},
 };
 
 // A unit answers with at most this many fault codes.
@@ -134,72 +180,55 @@ bool ParseFaultList(std::string_view text, std::vector<uint16_t>& codes, std::st
     return true;
 }
 
-// Applies one key's value; false with a reason when the value is not valid.
-bool ApplyValue(const ConfigKey& key, std::string_view value, SimConfig& config,
-                std::string& reason) {
+// Reads one key's value as its kind says; false with a reason when the value
+// is not valid.
+bool ReadValue(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
     const std::string name = key.name;
-    long long number = 0;
     switch (key.kind) {
     case ValueKind::Integer:
-        if (!ParseInteger(value, number)) {
+        if (!ParseInteger(text, value.number)) {
             reason = name + ": not a number";
             return false;
         }
         break;
     case ValueKind::Flag:
-        if (!ParseFlag(value, number)) {
+        if (!ParseFlag(text, value.number)) {
             reason = name + ": expected 0 or 1 (no/yes, off/on)";
             return false;
         }
         break;
     case ValueKind::HexId:
-        if (!ParseHex(value, number)) {
+        if (!ParseHex(text, value.number)) {
             reason = name + ": not a hex identifier";
             return false;
         }
         break;
-    case ValueKind::FaultList: {
-        const size_t unit = static_cast<size_t>(name[4] - '1');
-        std::vector<uint16_t> codes;
-        if (!ParseFaultList(value, codes, reason)) {
+    case ValueKind::Count:
+        if (!ParseInteger(text, value.number) || value.number < key.minimum ||
+            value.number > key.maximum) {
+            reason = name + ": expected " + std::to_string(key.minimum) + " to " +
+                     std::to_string(key.maximum);
+            return false;
+        }
+        return true;
+    case ValueKind::FaultList:
+        if (!ParseFaultList(text, value.codes, reason)) {
             reason = name + ": " + reason;
             return false;
         }
-        config.units[unit].faultCodes = codes;
         return true;
-    }
     case ValueKind::Path:
-        if (value.empty()) {
+        if (text.empty()) {
             reason = name + ": no file name";
             return false;
         }
-        config.replayPath = std::string(value);
-        config.replay = true;
+        value.text = text;
         return true;
     }
-    if (number < key.minimum || number > key.maximum) {
-        reason = name + ": " + std::to_string(number) + " is out of range " +
+    if (value.number < key.minimum || value.number > key.maximum) {
+        reason = name + ": " + std::to_string(value.number) + " is out of range " +
                  std::to_string(key.minimum) + " to " + std::to_string(key.maximum);
         return false;
-    }
-    if (name == "bus_bitrate") {
-        config.busBitRate = static_cast<uint32_t>(number);
-    } else if (name == "seed") {
-        config.seed = static_cast<uint32_t>(number);
-    } else if (name == "open_status") {
-        config.openStatus = static_cast<int32_t>(number);
-    } else if (name == "fail_get_online_data_every") {
-        config.failGetOnlineDataEvery = static_cast<uint32_t>(number);
-    } else if (name == "fail_define_request") {
-        config.failDefineRequest = number != 0;
-    } else if (name == "fail_define_request_data") {
-        config.failDefineRequestData = number != 0;
-    } else if (name == "virtual_nodes") {
-        config.virtualNodes = number != 0;
-    } else if (name == "replay_loop") {
-        config.replayLoop = number != 0;
-    } else {
-        config.units[static_cast<size_t>(name[4] - '1')].responseId = static_cast<uint32_t>(number);
     }
     return true;
 }
@@ -207,9 +236,7 @@ bool ApplyValue(const ConfigKey& key, std::string_view value, SimConfig& config,
 } // namespace
 
 ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
-    SimConfig config;
-    // Unit keys apply to the three default units; "units" cuts the list at the end.
-    size_t unitCount = config.units.size();
+    ParsedConfig parsed;
     std::set<std::string> seen;
     size_t lineNumber = 0;
     size_t pos = 0;
@@ -239,22 +266,15 @@ ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
         if (!seen.insert(name).second) {
             return fail("key '" + name + "' given twice");
         }
+        KeyValue parsedValue;
         std::string reason;
-        if (name == "units") {
-            long long number = 0;
-            if (!ParseInteger(value, number) || number < 0 ||
-                number > static_cast<long long>(kMaxControlUnits)) {
-                return fail("units: expected 0 to 3");
-            }
-            unitCount = static_cast<size_t>(number);
-            continue;
-        }
-        if (!ApplyValue(*key, value, config, reason)) {
+        if (!ReadValue(*key, value, parsedValue, reason)) {
             return fail(reason);
         }
+        key->store(parsed, parsedValue);
     }
-    config.units.resize(unitCount);
-    return ConfigLoad{config, {}};
+    parsed.config.units.resize(parsed.unitCount);
+    return ConfigLoad{parsed.config, {}};
 }
 
 } // namespace zarnsim

@@ -2,9 +2,9 @@
 // and that a refused call leaves the phase as it was.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <random>
 
+#include "simulator/tests/CallsByPhase.h"
 #include "simulator/tests/SimTestSupport.h"
 
 namespace zarnsim {
@@ -13,9 +13,9 @@ namespace {
 using Phase = Simulator::Phase;
 using S = SimStatus;
 
-constexpr size_t kPhaseCount = 4;
-const Phase kPhases[kPhaseCount] = {Phase::Uninitialised, Phase::Initialised, Phase::Opened,
-                                    Phase::Online};
+// In the order of the table's expected statuses.
+const Phase kPhases[kCallPhaseCount] = {Phase::Uninitialised, Phase::Initialised, Phase::Opened,
+                                        Phase::Online};
 
 void BringTo(SimulatorUnderTest& t, Phase phase) {
     if (phase == Phase::Uninitialised) {
@@ -31,161 +31,70 @@ void BringTo(SimulatorUnderTest& t, Phase phase) {
     }
 }
 
-const TransmitFrameRecord kTransmit = MakeTransmitFrameRecord();
 const OnlineParameterRecord kParameters = MakeOnlineParameterRecord();
-const uint8_t kRow0 = 0;
-const uint8_t kRow20 = 20;
 
-TransmitFrameRecord TransmitWithLength(uint8_t length) {
-    TransmitFrameRecord record = MakeTransmitFrameRecord();
-    record.bytes[13] = length;
-    return record;
-}
-const TransmitFrameRecord kTransmitNineBytes = TransmitWithLength(9);
+// The table's calls made on the simulator object.
+class SimulatorCalls : public LibraryCalls {
+  public:
+    explicit SimulatorCalls(Simulator& sim) : m_sim(sim) {}
+    SimStatus Init(const char* libraryName) override { return m_sim.Init(libraryName); }
+    SimStatus Deinit() override { return m_sim.Deinit(); }
+    SimStatus Open(int32_t hardwareType, int32_t param1, int32_t param2, int32_t param3,
+                   int32_t* handle) override {
+        return m_sim.Open(hardwareType, param1, param2, param3, handle);
+    }
+    SimStatus Close() override { return m_sim.Close(); }
+    SimStatus SetGlobalParameters(int32_t first, int32_t second, int32_t third) override {
+        return m_sim.SetGlobalParameters(first, second, third);
+    }
+    SimStatus SetBusTiming(int32_t busMode, uint32_t bitTimingWord) override {
+        return m_sim.SetBusTiming(busMode, bitTimingWord);
+    }
+    SimStatus SetBusMode(int32_t busMode) override { return m_sim.SetBusMode(busMode); }
+    SimStatus SetOnlineParameters(int32_t channel,
+                                  const OnlineParameterRecord* parameters) override {
+        return m_sim.SetOnlineParameters(channel, parameters ? parameters->bytes : nullptr);
+    }
+    SimStatus DefineTransmitFrame(int32_t channel, const TransmitFrameRecord* frame) override {
+        return m_sim.DefineTransmitFrame(channel, frame ? frame->bytes : nullptr);
+    }
+    SimStatus SendFrame(int32_t channel, int32_t count) override {
+        return m_sim.SendFrame(channel, count);
+    }
+    SimStatus ClearObservedFrames(int32_t channel) override {
+        return m_sim.ClearObservedFrames(channel);
+    }
+    SimStatus AddObservedFrame(int32_t channel, const uint8_t* rowIndex, uint32_t identifierWord,
+                               int32_t reserved1, int32_t reserved2, int32_t reserved3) override {
+        return m_sim.AddObservedFrame(channel, rowIndex, identifierWord, reserved1, reserved2,
+                                      reserved3);
+    }
+    SimStatus GoOffline(int32_t channel) override { return m_sim.GoOffline(channel); }
+    SimStatus GoOnline() override { return m_sim.GoOnline(); }
+    SimStatus ReleaseOnlineData() override { return m_sim.ReleaseOnlineData(); }
+    SimStatus GetOnlineData(const uint8_t** buffer, uint16_t* blockCount) override {
+        return m_sim.GetOnlineData(buffer, blockCount);
+    }
+    SimStatus DefineRequestData(int32_t requestId, int32_t target, int32_t service, int32_t data1,
+                                int32_t data2, int32_t data3, int32_t data4) override {
+        return m_sim.DefineRequestData(requestId, target, service, data1, data2, data3, data4);
+    }
+    SimStatus SetPeriodicRequest(int32_t enable, int32_t periodMs) override {
+        return m_sim.SetPeriodicRequest(enable, periodMs);
+    }
+    SimStatus DefineRequest(int32_t requestId, int32_t target, int32_t responseService,
+                            int32_t mode) override {
+        return m_sim.DefineRequest(requestId, target, responseService, mode);
+    }
 
-struct ContractCase {
-    const char* call;
-    std::function<SimStatus(Simulator&)> run;
-    SimStatus expected[kPhaseCount]; // uninitialised, initialised, opened, online
+  private:
+    Simulator& m_sim;
 };
 
 SimStatus Fetch(Simulator& sim) {
     const uint8_t* buffer = nullptr;
     uint16_t count = 0;
     return sim.GetOnlineData(&buffer, &count);
-}
-
-const std::vector<ContractCase>& Cases() {
-    static const std::vector<ContractCase> cases = {
-        {"Init",
-         [](Simulator& s) { return s.Init("ZARN32.DLL"); },
-         {S::Ok, S::AlreadyInitialised, S::AlreadyInitialised, S::AlreadyInitialised}},
-        {"Init(null)",
-         [](Simulator& s) { return s.Init(nullptr); },
-         {S::NullPointer, S::AlreadyInitialised, S::AlreadyInitialised, S::AlreadyInitialised}},
-        {"Deinit",
-         [](Simulator& s) { return s.Deinit(); },
-         {S::NotInitialised, S::Ok, S::AlreadyOpened, S::AlreadyOpened}},
-        {"Open",
-         [](Simulator& s) {
-             int32_t h = 0;
-             return s.Open(5, 0, 0, 0, &h);
-         },
-         {S::NotInitialised, S::Ok, S::AlreadyOpened, S::AlreadyOpened}},
-        {"Open(null)",
-         [](Simulator& s) { return s.Open(5, 0, 0, 0, nullptr); },
-         {S::NotInitialised, S::NullPointer, S::AlreadyOpened, S::AlreadyOpened}},
-        {"Close",
-         [](Simulator& s) { return s.Close(); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetGlobalParameters",
-         [](Simulator& s) { return s.SetGlobalParameters(49000, 49000, 1000); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetGlobalParameters(-1)",
-         [](Simulator& s) { return s.SetGlobalParameters(-1, 49000, 1000); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"SetBusTiming",
-         [](Simulator& s) { return s.SetBusTiming(3, 0x49C0); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetBusTiming(mode 4)",
-         [](Simulator& s) { return s.SetBusTiming(4, 0x49C0); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"SetBusTiming(bit 15)",
-         [](Simulator& s) { return s.SetBusTiming(3, 0x8000); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"SetBusMode",
-         [](Simulator& s) { return s.SetBusMode(0); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetBusMode(-1)",
-         [](Simulator& s) { return s.SetBusMode(-1); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"SetOnlineParameters",
-         [](Simulator& s) { return s.SetOnlineParameters(0, kParameters.bytes); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetOnlineParameters(null)",
-         [](Simulator& s) { return s.SetOnlineParameters(0, nullptr); },
-         {S::NotInitialised, S::NotOpened, S::NullPointer, S::AlreadyOnline}},
-        {"SetOnlineParameters(channel 1)",
-         [](Simulator& s) { return s.SetOnlineParameters(1, kParameters.bytes); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"DefineTransmitFrame",
-         [](Simulator& s) { return s.DefineTransmitFrame(0, kTransmit.bytes); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"DefineTransmitFrame(null)",
-         [](Simulator& s) { return s.DefineTransmitFrame(0, nullptr); },
-         {S::NotInitialised, S::NotOpened, S::NullPointer, S::AlreadyOnline}},
-        {"DefineTransmitFrame(9 bytes)",
-         [](Simulator& s) { return s.DefineTransmitFrame(0, kTransmitNineBytes.bytes); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"ClearObservedFrames",
-         [](Simulator& s) { return s.ClearObservedFrames(0); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"ClearObservedFrames(channel 1)",
-         [](Simulator& s) { return s.ClearObservedFrames(1); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"AddObservedFrame",
-         [](Simulator& s) { return s.AddObservedFrame(0, &kRow0, 0x4021, 0, 0, 0); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"AddObservedFrame(null)",
-         [](Simulator& s) { return s.AddObservedFrame(0, nullptr, 0x4021, 0, 0, 0); },
-         {S::NotInitialised, S::NotOpened, S::NullPointer, S::AlreadyOnline}},
-        {"AddObservedFrame(row 20)",
-         [](Simulator& s) { return s.AddObservedFrame(0, &kRow20, 0x4021, 0, 0, 0); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"AddObservedFrame(word 0x0100)",
-         [](Simulator& s) { return s.AddObservedFrame(0, &kRow0, 0x0100, 0, 0, 0); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"GoOnline",
-         [](Simulator& s) { return s.GoOnline(); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"GoOffline",
-         [](Simulator& s) { return s.GoOffline(0); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"GoOffline(channel 1)",
-         [](Simulator& s) { return s.GoOffline(1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-        {"SendFrame",
-         [](Simulator& s) { return s.SendFrame(0, 1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"SendFrame(count 0)",
-         [](Simulator& s) { return s.SendFrame(0, 0); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-        {"GetOnlineData", Fetch, {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"GetOnlineData(null)",
-         [](Simulator& s) {
-             uint16_t c = 0;
-             return s.GetOnlineData(nullptr, &c);
-         },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::NullPointer}},
-        {"ReleaseOnlineData",
-         [](Simulator& s) { return s.ReleaseOnlineData(); },
-         {S::NoBufferHeld, S::NoBufferHeld, S::NoBufferHeld, S::NoBufferHeld}},
-        {"DefineRequest",
-         [](Simulator& s) { return s.DefineRequest(0x101, 0xFE, 0xA9, 1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"DefineRequest(id 0x800)",
-         [](Simulator& s) { return s.DefineRequest(0x800, 0xFE, 0xA9, 1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-        {"DefineRequestData(undefined)",
-         [](Simulator& s) { return s.DefineRequestData(0x101, 0xFE, 0x81, 0, 0, 0, 0x12); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::RequestNotDefined}},
-        {"DefineRequestData(data 256)",
-         [](Simulator& s) { return s.DefineRequestData(0x101, 0xFE, 0x81, 0, 0, 0, 256); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-        {"SetPeriodicRequest(on, undefined)",
-         [](Simulator& s) { return s.SetPeriodicRequest(1, 2000); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::RequestNotDefined}},
-        {"SetPeriodicRequest(off)",
-         [](Simulator& s) { return s.SetPeriodicRequest(0, 0); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"SetPeriodicRequest(2)",
-         [](Simulator& s) { return s.SetPeriodicRequest(2, 2000); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-        {"SetPeriodicRequest(period 5)",
-         [](Simulator& s) { return s.SetPeriodicRequest(1, 5); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-    };
-    return cases;
 }
 
 // The phase a successful call moves to.
@@ -206,12 +115,13 @@ Phase PhaseAfterSuccess(const std::string& call, Phase before) {
 }
 
 TEST(SimulatorContract, EveryCallInEveryPhase) {
-    for (const ContractCase& c : Cases()) {
-        for (size_t p = 0; p < kPhaseCount; ++p) {
+    for (const PhaseCallCase& c : CallsByPhase()) {
+        for (size_t p = 0; p < kCallPhaseCount; ++p) {
             SimulatorUnderTest t;
             BringTo(t, kPhases[p]);
             ASSERT_EQ(t.sim.CurrentPhase(), kPhases[p]);
-            const SimStatus status = c.run(t.sim);
+            SimulatorCalls calls(t.sim);
+            const SimStatus status = c.run(calls);
             EXPECT_EQ(status, c.expected[p])
                 << c.call << " in phase " << p << ": got " << StatusName(status);
             const Phase expectedPhase =

@@ -1,157 +1,80 @@
 // Every exported function in every phase with good and bad arguments, called
 // through the demo's loader: the documented status, and no crash.
-#include <functional>
-#include <vector>
-
 #include "SimDllTestSupport.h"
-#include "control/DemoRecords.h"
+#include "simulator/tests/CallsByPhase.h"
 
 namespace simdll {
 namespace {
 
 using S = zarnsim::SimStatus;
 
-const TransmitFrameRecord kTransmit = MakeTransmitFrameRecord();
-const OnlineParameterRecord kParameters = MakeOnlineParameterRecord();
-const uint8_t kRow0 = 0;
-const uint8_t kRow20 = 20;
-
-ZARN_STATUS FetchOnly() {
-    const uint8_t* buffer = nullptr;
-    uint16_t count = 0;
-    return ZARNDLL_GetOnlineData(&buffer, &count);
-}
-
-struct ContractCase {
-    const char* call;
-    std::function<ZARN_STATUS()> run;
-    S expected[4]; // uninitialised, initialised, opened (downloaded), online
+// The table's calls made on the ZARNDLL_ functions, bound through the demo's
+// loader.
+class DllCalls : public zarnsim::LibraryCalls {
+  public:
+    S Init(const char* libraryName) override { return AsStatus(ZARNDLL_Init(libraryName)); }
+    S Deinit() override { return AsStatus(ZARNDLL_Deinit()); }
+    S Open(int32_t hardwareType, int32_t param1, int32_t param2, int32_t param3,
+           int32_t* handle) override {
+        return AsStatus(ZARNDLL_Open(hardwareType, param1, param2, param3, handle));
+    }
+    S Close() override { return AsStatus(ZARNDLL_Close()); }
+    S SetGlobalParameters(int32_t first, int32_t second, int32_t third) override {
+        return AsStatus(ZARNDLL_SetGlobalParameters(first, second, third));
+    }
+    S SetBusTiming(int32_t busMode, uint32_t bitTimingWord) override {
+        return AsStatus(ZARNDLL_SetBusTiming(busMode, bitTimingWord));
+    }
+    S SetBusMode(int32_t busMode) override { return AsStatus(ZARNDLL_SetBusMode(busMode)); }
+    S SetOnlineParameters(int32_t channel, const OnlineParameterRecord* parameters) override {
+        return AsStatus(ZARNDLL_SetOnlineParameters(channel, parameters));
+    }
+    S DefineTransmitFrame(int32_t channel, const TransmitFrameRecord* frame) override {
+        return AsStatus(ZARNDLL_DefineTransmitFrame(channel, frame));
+    }
+    S SendFrame(int32_t channel, int32_t count) override {
+        return AsStatus(ZARNDLL_SendFrame(channel, count));
+    }
+    S ClearObservedFrames(int32_t channel) override {
+        return AsStatus(ZARNDLL_ClearObservedFrames(channel));
+    }
+    S AddObservedFrame(int32_t channel, const uint8_t* rowIndex, uint32_t identifierWord,
+                       int32_t reserved1, int32_t reserved2, int32_t reserved3) override {
+        return AsStatus(ZARNDLL_AddObservedFrame(channel, rowIndex, identifierWord, reserved1,
+                                                 reserved2, reserved3));
+    }
+    S GoOffline(int32_t channel) override { return AsStatus(ZARNDLL_GoOffline(channel)); }
+    S GoOnline() override { return AsStatus(ZARNDLL_GoOnline()); }
+    S ReleaseOnlineData() override { return AsStatus(ZARNDLL_ReleaseOnlineData()); }
+    S GetOnlineData(const uint8_t** buffer, uint16_t* blockCount) override {
+        return AsStatus(ZARNDLL_GetOnlineData(buffer, blockCount));
+    }
+    S DefineRequestData(int32_t requestId, int32_t target, int32_t service, int32_t data1,
+                        int32_t data2, int32_t data3, int32_t data4) override {
+        return AsStatus(
+            ZARNDLL_DefineRequestData(requestId, target, service, data1, data2, data3, data4));
+    }
+    S SetPeriodicRequest(int32_t enable, int32_t periodMs) override {
+        return AsStatus(ZARNDLL_SetPeriodicRequest(enable, periodMs));
+    }
+    S DefineRequest(int32_t requestId, int32_t target, int32_t responseService,
+                    int32_t mode) override {
+        return AsStatus(ZARNDLL_DefineRequest(requestId, target, responseService, mode));
+    }
 };
-
-const std::vector<ContractCase>& Cases() {
-    static const std::vector<ContractCase> cases = {
-        {"Init",
-         [] { return ZARNDLL_Init("ZARN32.DLL"); },
-         {S::Ok, S::AlreadyInitialised, S::AlreadyInitialised, S::AlreadyInitialised}},
-        {"Init(null)",
-         [] { return ZARNDLL_Init(nullptr); },
-         {S::NullPointer, S::AlreadyInitialised, S::AlreadyInitialised, S::AlreadyInitialised}},
-        {"Deinit",
-         [] { return ZARNDLL_Deinit(); },
-         {S::NotInitialised, S::Ok, S::AlreadyOpened, S::AlreadyOpened}},
-        {"Open",
-         [] {
-             int32_t handle = 0;
-             return ZARNDLL_Open(5, 0, 0, 0, &handle);
-         },
-         {S::NotInitialised, S::Ok, S::AlreadyOpened, S::AlreadyOpened}},
-        {"Open(null)",
-         [] { return ZARNDLL_Open(5, 0, 0, 0, nullptr); },
-         {S::NotInitialised, S::NullPointer, S::AlreadyOpened, S::AlreadyOpened}},
-        {"Close",
-         [] { return ZARNDLL_Close(); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetGlobalParameters",
-         [] { return ZARNDLL_SetGlobalParameters(49000, 49000, 1000); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetGlobalParameters(-1)",
-         [] { return ZARNDLL_SetGlobalParameters(49000, -1, 1000); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"SetBusTiming",
-         [] { return ZARNDLL_SetBusTiming(3, 0x1440); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetBusTiming(0x10000)",
-         [] { return ZARNDLL_SetBusTiming(3, 0x10000); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"SetBusMode",
-         [] { return ZARNDLL_SetBusMode(1); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetBusMode(4)",
-         [] { return ZARNDLL_SetBusMode(4); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"SetOnlineParameters",
-         [] { return ZARNDLL_SetOnlineParameters(0, &kParameters); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"SetOnlineParameters(null)",
-         [] { return ZARNDLL_SetOnlineParameters(0, nullptr); },
-         {S::NotInitialised, S::NotOpened, S::NullPointer, S::AlreadyOnline}},
-        {"DefineTransmitFrame",
-         [] { return ZARNDLL_DefineTransmitFrame(0, &kTransmit); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"DefineTransmitFrame(channel 2)",
-         [] { return ZARNDLL_DefineTransmitFrame(2, &kTransmit); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"DefineTransmitFrame(null)",
-         [] { return ZARNDLL_DefineTransmitFrame(0, nullptr); },
-         {S::NotInitialised, S::NotOpened, S::NullPointer, S::AlreadyOnline}},
-        {"ClearObservedFrames",
-         [] { return ZARNDLL_ClearObservedFrames(0); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"AddObservedFrame",
-         [] { return ZARNDLL_AddObservedFrame(0, &kRow0, 0x4021, 0, 0, 0); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"AddObservedFrame(null)",
-         [] { return ZARNDLL_AddObservedFrame(0, nullptr, 0x4021, 0, 0, 0); },
-         {S::NotInitialised, S::NotOpened, S::NullPointer, S::AlreadyOnline}},
-        {"AddObservedFrame(row 20)",
-         [] { return ZARNDLL_AddObservedFrame(0, &kRow20, 0x4021, 0, 0, 0); },
-         {S::NotInitialised, S::NotOpened, S::ArgumentOutOfRange, S::AlreadyOnline}},
-        {"GoOnline",
-         [] { return ZARNDLL_GoOnline(); },
-         {S::NotInitialised, S::NotOpened, S::Ok, S::AlreadyOnline}},
-        {"GoOffline",
-         [] { return ZARNDLL_GoOffline(0); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"GoOffline(channel 1)",
-         [] { return ZARNDLL_GoOffline(1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-        {"SendFrame",
-         [] { return ZARNDLL_SendFrame(0, 1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"SendFrame(count -1)",
-         [] { return ZARNDLL_SendFrame(0, -1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-        {"GetOnlineData", FetchOnly, {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"GetOnlineData(null count)",
-         [] {
-             const uint8_t* buffer = nullptr;
-             return ZARNDLL_GetOnlineData(&buffer, nullptr);
-         },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::NullPointer}},
-        {"ReleaseOnlineData",
-         [] { return ZARNDLL_ReleaseOnlineData(); },
-         {S::NoBufferHeld, S::NoBufferHeld, S::NoBufferHeld, S::NoBufferHeld}},
-        {"DefineRequest",
-         [] { return ZARNDLL_DefineRequest(0x101, 0xFE, 0xA9, 1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"DefineRequest(target 0x100)",
-         [] { return ZARNDLL_DefineRequest(0x101, 0x100, 0xA9, 1); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-        {"DefineRequestData(undefined)",
-         [] { return ZARNDLL_DefineRequestData(0x101, 0xFE, 0x81, 0, 0, 0, 0x12); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::RequestNotDefined}},
-        {"SetPeriodicRequest(on, undefined)",
-         [] { return ZARNDLL_SetPeriodicRequest(1, 2000); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::RequestNotDefined}},
-        {"SetPeriodicRequest(off)",
-         [] { return ZARNDLL_SetPeriodicRequest(0, 0); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::Ok}},
-        {"SetPeriodicRequest(-1)",
-         [] { return ZARNDLL_SetPeriodicRequest(-1, 2000); },
-         {S::NotOnline, S::NotOnline, S::NotOnline, S::ArgumentOutOfRange}},
-    };
-    return cases;
-}
 
 class SimDllContract : public SimDllTest {};
 
 TEST_F(SimDllContract, EveryFunctionInEveryPhase) {
-    const Phase phases[] = {Phase::Uninitialised, Phase::Initialised, Phase::Opened, Phase::Online};
-    for (const ContractCase& c : Cases()) {
-        for (size_t p = 0; p < 4; ++p) {
+    // In the order of the table's expected statuses.
+    const Phase phases[zarnsim::kCallPhaseCount] = {Phase::Uninitialised, Phase::Initialised,
+                                                    Phase::Opened, Phase::Online};
+    DllCalls calls;
+    for (const zarnsim::PhaseCallCase& c : zarnsim::CallsByPhase()) {
+        for (size_t p = 0; p < zarnsim::kCallPhaseCount; ++p) {
             SetUp();
             BringTo(phases[p]);
-            const S status = AsStatus(c.run());
+            const S status = c.run(calls);
             EXPECT_EQ(status, c.expected[p])
                 << c.call << " in phase " << p << ": got " << zarnsim::StatusName(status);
         }
