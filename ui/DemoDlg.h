@@ -12,6 +12,7 @@
 
 #include "control/InterfaceState.h"
 #include "framework/Framework.h"
+#include "monitor/OnlineView.h"
 #include "wire/FrameRecords.h"
 #include "ui/resource.h"
 
@@ -52,8 +53,9 @@ class CDemoDlg : public CDialog {
     void OnTimer(UINT_PTR nIDEvent);
     void OnStartTimer();
     void OnClear();
-    void ShowFrameRow(CListCtrl& list, const FrameRecord& record, BOOL bLastFrameMode);
-    void UpdateObservedRow(CListCtrl& list, const ObservedUpdateRecord& record);
+    // Appliers of one row edit each.
+    void ShowFrameRow(CListCtrl& list, const RowEdit& edit);
+    void UpdateObservedRow(CListCtrl& list, const RowEdit& edit);
 
     // Periodic fault-code request.
     void OnPeriodicRequest();
@@ -67,12 +69,12 @@ class CDemoDlg : public CDialog {
     HICON m_hIcon;
     BOOL m_bTimerActive;
     InterfaceState m_nState;
-    FrameRecord m_TraceBuffer[20];
+    FrameRecord m_TraceBuffer[kTraceBufferSlots];
     int m_nTraceCount;
 
     DECLARE_MESSAGE_MAP()
 
   private:
     void ShowOnlineData(const uint8_t* buffer, uint16_t blockCount);
-    void ShowBufferedTrace();
+    void ApplyRowEdit(const RowEdit& edit);
 };

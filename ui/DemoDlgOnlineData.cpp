@@ -4,16 +4,20 @@
 
 #include "control/ZarnApi.h"
 #include "monitor/OnlineDataReader.h"
-#include "monitor/RowText.h"
+#include "monitor/OnlineView.h"
 
 namespace {
 
-// The item data that marks the Last Frame row at the end of the observed list.
-constexpr uint32_t kLastFrameMarker = 0xFFFFFFFF;
-constexpr int kTraceBufferSlots = 20;
-
 bool IsLastFrameRow(const CListCtrl& list, int row) {
     return row >= 0 && static_cast<uint32_t>(list.GetItemData(row)) == kLastFrameMarker;
+}
+
+ListShape ShapeOf(const CListCtrl& observed, const CListCtrl& trace) {
+    ListShape shape;
+    shape.observedRows = observed.GetItemCount();
+    shape.lastFrameRowAtEnd = IsLastFrameRow(observed, shape.observedRows - 1);
+    shape.traceRows = trace.GetItemCount();
+    return shape;
 }
 
 // Rows appended to the trace list scroll it, and every scroll repaints. The
@@ -27,6 +31,11 @@ void StopRedraw(CListCtrl& list) {
 }
 void ResumeRedraw(CListCtrl& list) {
     list.SendMessage(WM_SETREDRAW, TRUE);
+}
+
+void WriteCells(CListCtrl& list, int row, const RowEdit& edit, size_t firstCell) {
+    for (size_t i = firstCell; i < edit.cells.size(); ++i)
+        list.SetItemText(row, edit.cells[i].column, edit.cells[i].text.c_str());
 }
 
 } // namespace
@@ -48,37 +57,16 @@ void CDemoDlg::ShowOnlineData(const uint8_t* buffer, uint16_t blockCount) {
     // The buffer holds at most four blocks of at most 255 bytes each, and the
     // reader stays within each block's own length.
     OnlineData data = ReadOnlineData(buffer, kMaxOnlineDataBytes, blockCount);
+    OnlineViewState state{s_nLastFrameCounter, m_TraceBuffer, m_nTraceCount};
+    OnlineViewPlan plan = PlanOnlineView(data, ShapeOf(m_ObservedList, m_TraceList), state);
 
-    bool traceChanges =
-        data.trace && (data.trace->mode == TraceMode::Direct ? data.trace->recordsRead > 0
-                                                             : data.trace->lastPart);
-    if (traceChanges)
+    // A completed buffered trace is refilled with redrawing stopped too, so
+    // the list is repainted once, at the end.
+    if (plan.traceChanges)
         StopRedraw(m_TraceList);
-
-    if (data.lastFrame && data.lastFrame->frameCounter != s_nLastFrameCounter) {
-        s_nLastFrameCounter = data.lastFrame->frameCounter;
-        ShowFrameRow(m_ObservedList, data.lastFrame->frame, TRUE);
-    }
-    for (const auto* block : {&data.observedKind1, &data.observedKind2}) {
-        if (*block)
-            for (size_t i = 0; i < (*block)->recordsRead; ++i)
-                UpdateObservedRow(m_ObservedList, (*block)->records[i]);
-    }
-    if (data.trace && data.trace->mode == TraceMode::Direct) {
-        for (size_t i = 0; i < data.trace->recordsRead; ++i)
-            ShowFrameRow(m_TraceList, data.trace->records[i], FALSE);
-    } else if (data.trace) {
-        const TraceBlock& trace = *data.trace;
-        if (trace.firstPart)
-            m_nTraceCount = 0;
-        // Records beyond the twentieth of a sequence are dropped.
-        for (size_t i = 0; i < trace.recordsRead && m_nTraceCount < kTraceBufferSlots; ++i)
-            m_TraceBuffer[m_nTraceCount++] = trace.records[i];
-        if (trace.lastPart)
-            ShowBufferedTrace();
-    }
-
-    if (traceChanges) {
+    for (const RowEdit& edit : plan.edits)
+        ApplyRowEdit(edit);
+    if (plan.traceChanges) {
         ResumeRedraw(m_TraceList);
         // The last row wholly in view, as after each appended row; scrolling
         // takes effect only while the list redraws.
@@ -86,48 +74,43 @@ void CDemoDlg::ShowOnlineData(const uint8_t* buffer, uint16_t blockCount) {
     }
 }
 
-// The completed buffered sequence replaces the trace list's rows. Redrawing is
-// already stopped for the fetch, so the list is repainted once, at its end.
-void CDemoDlg::ShowBufferedTrace() {
-    m_TraceList.DeleteAllItems();
-    for (int slot = 0; slot < m_nTraceCount; ++slot)
-        ShowFrameRow(m_TraceList, m_TraceBuffer[slot], FALSE);
-    m_nTraceCount = 0;
-}
-
-// Writes one frame as a row: appended to `list`, or, in last-frame mode, into
-// the Last Frame row of the observed list (made when the last row is not it).
-// Appended rows are brought into view by the caller, once for all the rows of
-// a fetch, after the list's redrawing resumes.
-void CDemoDlg::ShowFrameRow(CListCtrl& list, const FrameRecord& record, BOOL bLastFrameMode) {
-    FrameRowTexts texts = MakeFrameRowTexts(record);
-    int row;
-    if (bLastFrameMode) {
-        row = list.GetItemCount() - 1;
-        if (!IsLastFrameRow(list, row)) {
-            row = list.InsertItem(list.GetItemCount(), "");
-            list.SetItemData(row, kLastFrameMarker);
-        }
-        list.SetItemText(row, 0, texts.time.c_str());
-        list.SetItemText(row, 5, "Last Frame");
-    } else {
-        row = list.InsertItem(list.GetItemCount(), texts.time.c_str());
+void CDemoDlg::ApplyRowEdit(const RowEdit& edit) {
+    CListCtrl& list = ListOf(edit.kind) == ViewList::Observed ? m_ObservedList : m_TraceList;
+    switch (edit.kind) {
+    case RowEditKind::ClearTrace:
+        list.DeleteAllItems();
+        break;
+    case RowEditKind::AppendTraceRow:
+    case RowEditKind::WriteLastFrame:
+        ShowFrameRow(list, edit);
+        break;
+    case RowEditKind::UpdateObserved:
+        UpdateObservedRow(list, edit);
+        break;
     }
-    list.SetItemText(row, 1, texts.identifier.c_str());
-    list.SetItemText(row, 2, texts.format.c_str());
-    list.SetItemText(row, 3, texts.direction.c_str());
-    list.SetItemText(row, 4, texts.data.c_str());
 }
 
-// Refreshes time, format and data of the observed row the record names; the
-// identifier and direction stay as the parse wrote them. A row index that
-// names no row changes nothing.
-void CDemoDlg::UpdateObservedRow(CListCtrl& list, const ObservedUpdateRecord& record) {
-    ObservedRowTexts texts = MakeObservedRowTexts(record);
-    int row = RowIndexOf(record);
-    list.SetItemText(row, 0, texts.time.c_str());
-    list.SetItemText(row, 2, texts.format.c_str());
-    list.SetItemText(row, 4, texts.data.c_str());
+// Writes one frame as a row: appended to the trace list, or into the Last
+// Frame row of the observed list, made with its marker when the edit appends
+// it. Appended rows are brought into view by the caller, once for all the rows
+// of a fetch, after the list's redrawing resumes.
+void CDemoDlg::ShowFrameRow(CListCtrl& list, const RowEdit& edit) {
+    int row = edit.row;
+    size_t firstCell = 0;
+    if (edit.appended && edit.kind == RowEditKind::WriteLastFrame) {
+        row = list.InsertItem(row, "");
+        list.SetItemData(row, kLastFrameMarker);
+    } else if (edit.appended) {
+        row = list.InsertItem(row, edit.cells[0].text.c_str());
+        firstCell = 1;
+    }
+    WriteCells(list, row, edit, firstCell);
+}
+
+// Refreshes time, format and data of an observed row; the identifier and
+// direction stay as the parse wrote them.
+void CDemoDlg::UpdateObservedRow(CListCtrl& list, const RowEdit& edit) {
+    WriteCells(list, edit.row, edit, 0);
 }
 
 void CDemoDlg::OnTimer(UINT_PTR nIDEvent) {
