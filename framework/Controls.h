@@ -12,6 +12,7 @@
 class CButton : public CWnd {
   public:
     int GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
+    void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
 };
 
 class CEdit : public CWnd {};
@@ -65,6 +66,9 @@ class CListCtrl : public CWnd {
     // LVM_GETITEM with LVIF_PARAM; 0 for a row that does not exist.
     DWORD_PTR GetItemData(int row) const;
     BOOL DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+    BOOL DeleteItem(int row) {
+        return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(row)));
+    }
     // LVM_ENSUREVISIBLE: scrolls until the row is in view, wholly unless
     // partialOK.
     BOOL EnsureVisible(int row, BOOL partialOK) {

@@ -75,6 +75,11 @@ class Planner {
     }
 
     void AppendTraceRow(const FrameRecord& record) {
+        if (m_lists.traceRows >= kMaxTraceRows) {
+            int oldest = m_lists.traceRows - kTraceRowsAfterTrim;
+            m_plan.edits.push_back({RowEditKind::TrimTrace, oldest, false, {}, {}});
+            m_lists.traceRows = kTraceRowsAfterTrim;
+        }
         FrameRowTexts texts = MakeFrameRowTexts(record);
         int row = m_lists.traceRows++;
         m_plan.edits.push_back({RowEditKind::AppendTraceRow,
@@ -120,6 +125,7 @@ ViewList ListOf(RowEditKind kind) {
     case RowEditKind::UpdateObserved:
         return ViewList::Observed;
     case RowEditKind::ClearTrace:
+    case RowEditKind::TrimTrace:
     case RowEditKind::AppendTraceRow:
         break;
     }

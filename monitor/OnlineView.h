@@ -15,6 +15,8 @@
 //   direct trace, 2 records     -> AppendTraceRow rows 2 and 3; traceChanges
 //   buffered, first part only   -> nothing shown; the records fill the caller's slots
 //   buffered, last part         -> ClearTrace, then AppendTraceRow rows 0.. for each slot
+//   direct trace, 1 record, trace list of 100,000 rows
+//                               -> TrimTrace row 10000, AppendTraceRow row 90000
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,12 @@ constexpr uint32_t kLastFrameMarker = 0xFFFFFFFF;
 
 // The buffered trace keeps at most this many frames; later ones are dropped.
 constexpr int kTraceBufferSlots = 20;
+
+// The trace list holds at most kMaxTraceRows rows. A row appended to a full
+// list first makes the oldest rows go, down to kTraceRowsAfterTrim, so that
+// the list is trimmed once in ten thousand rows rather than at every append.
+constexpr int kMaxTraceRows = 100000;
+constexpr int kTraceRowsAfterTrim = 90000;
 
 // Columns of both lists (the trace list has the first five).
 namespace row_column {
@@ -62,6 +70,7 @@ enum class ViewList { Observed, Trace };
 
 enum class RowEditKind {
     ClearTrace,     // every row of the trace list is deleted (row is -1, no cells)
+    TrimTrace,      // the oldest rows of the trace list, 0 to row - 1, are deleted (no cells)
     AppendTraceRow, // a frame as a new trace row at the end
     WriteLastFrame, // a frame into the Last Frame row, made first when appended
     UpdateObserved, // an update's time, format and data into an observed row

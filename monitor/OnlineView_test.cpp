@@ -33,7 +33,7 @@ std::vector<FrameRecord> Frames(uint32_t base, int count) {
 // One edit as a line: kind, "+" when appended, row, then column=text per cell
 // in the order written.
 std::string Describe(const RowEdit& edit) {
-    static const char* const kNames[] = {"clear", "trace", "last", "update"};
+    static const char* const kNames[] = {"clear", "trim", "trace", "last", "update"};
     std::string line = kNames[static_cast<int>(edit.kind)];
     if (edit.appended)
         line += '+';
@@ -230,6 +230,24 @@ TEST(OnlineViewTest, EditsOfOneFetch) {
           0x0501,
           0,
           ""}},
+        {"direct trace into a trace list one row short of full: no trim",
+         {{3, false, 99999}, 0, 0},
+         OnlineBufferBuilder().Trace(kDirect, 0, Frames(0x600, 1)),
+         1,
+         {{TraceRow(99999, 0x600, 0)}, true, 0, 0, ""}},
+        {"direct trace past a full trace list: the oldest rows go once, down to 90,000",
+         {{3, false, 99998}, 0, 0},
+         OnlineBufferBuilder().Trace(kDirect, 0, Frames(0x600, 4)),
+         1,
+         {Join(Join(TraceRows(99998, 0x600, 2), {"trim 10000:"}),
+               {TraceRow(90000, 0x602, 2), TraceRow(90001, 0x603, 3)}),
+          true, 0, 0, ""}},
+        {"buffered last part into a full trace list: replaced, no trim",
+         {{3, false, 100000}, 0, 2},
+         OnlineBufferBuilder().Trace(kBuffered, kLast, {}),
+         1,
+         {Join({"clear -1:"}, {TraceRow(0, 0x700, 0), TraceRow(1, 0x701, 1)}), true, 0, 0,
+          "2/0 shown"}},
         {"no block: nothing",
          {kThreeObserved, 0x0500, 2},
          OnlineBufferBuilder().LastFrame(0x0501, kLastFrame),
@@ -329,6 +347,7 @@ TEST(OnlineViewTest, EachEditKindBelongsToOneList) {
         ViewList list;
     } kCases[] = {
         {RowEditKind::ClearTrace, ViewList::Trace},
+        {RowEditKind::TrimTrace, ViewList::Trace},
         {RowEditKind::AppendTraceRow, ViewList::Trace},
         {RowEditKind::WriteLastFrame, ViewList::Observed},
         {RowEditKind::UpdateObserved, ViewList::Observed},

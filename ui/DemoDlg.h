@@ -77,4 +77,5 @@ class CDemoDlg : public CDialog {
   private:
     void ShowOnlineData(const uint8_t* buffer, uint16_t blockCount);
     void ApplyRowEdit(const RowEdit& edit);
+    void RefusePeriodicRequest(const char* function, int32_t status);
 };

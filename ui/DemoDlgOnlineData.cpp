@@ -33,6 +33,15 @@ void ResumeRedraw(CListCtrl& list) {
     list.SendMessage(WM_SETREDRAW, TRUE);
 }
 
+// Each deletion moves the rows behind the deleted one; deleting from the
+// newest of the oldest rows backwards moves no more than deleting row 0 again
+// and again, and the list is not redrawn between them (its redrawing is
+// stopped for the fetch).
+void DeleteOldestRows(CListCtrl& list, int count) {
+    for (int row = count - 1; row >= 0; --row)
+        list.DeleteItem(row);
+}
+
 void WriteCells(CListCtrl& list, int row, const RowEdit& edit, size_t firstCell) {
     for (size_t i = firstCell; i < edit.cells.size(); ++i)
         list.SetItemText(row, edit.cells[i].column, edit.cells[i].text.c_str());
@@ -79,6 +88,9 @@ void CDemoDlg::ApplyRowEdit(const RowEdit& edit) {
     switch (edit.kind) {
     case RowEditKind::ClearTrace:
         list.DeleteAllItems();
+        break;
+    case RowEditKind::TrimTrace:
+        DeleteOldestRows(list, edit.row);
         break;
     case RowEditKind::AppendTraceRow:
     case RowEditKind::WriteLastFrame:

@@ -2,6 +2,8 @@
 // the only record of it; the answers arrive as buffered trace online data.
 #include "ui/DemoDlg.h"
 
+#include <string>
+
 #include "control/ZarnApi.h"
 
 namespace {
@@ -14,15 +16,31 @@ constexpr int32_t kRequestPeriodMs = 2000;
 // The library needs a moment between defining the request and sending it.
 constexpr DWORD kDefineSettleMs = 10;
 
+std::string DefineFailedMessage(const char* function, int32_t status) {
+    return std::string("The periodic request could not be defined: ") + function + " returned " +
+           std::to_string(status) + ".";
+}
+
 } // namespace
+
+// A refused definition is reported and the mark cleared, so that the box never
+// claims a request runs when nothing was switched on; the next click starts
+// afresh.
+void CDemoDlg::RefusePeriodicRequest(const char* function, int32_t status) {
+    MessageBox(DefineFailedMessage(function, status).c_str(), nullptr, MB_OK);
+    m_PeriodicCheck.SetCheck(BST_UNCHECKED);
+}
 
 void CDemoDlg::OnPeriodicRequest() {
     if (m_PeriodicCheck.GetCheck() == BST_CHECKED) {
-        if (ZARNDLL_DefineRequest(kRequestId, kFunctionalTarget, kReadFaultCodesResponse, 1) != 0)
-            return;
-        if (ZARNDLL_DefineRequestData(kRequestId, kFunctionalTarget, kReadFaultCodesService, 0, 0,
-                                      0, 0x12) != 0)
-            return;
+        int32_t status =
+            ZARNDLL_DefineRequest(kRequestId, kFunctionalTarget, kReadFaultCodesResponse, 1);
+        if (status != 0)
+            return RefusePeriodicRequest("ZARNDLL_DefineRequest", status);
+        status = ZARNDLL_DefineRequestData(kRequestId, kFunctionalTarget, kReadFaultCodesService, 0,
+                                           0, 0, 0x12);
+        if (status != 0)
+            return RefusePeriodicRequest("ZARNDLL_DefineRequestData", status);
         Sleep(kDefineSettleMs);
         ZARNDLL_SetPeriodicRequest(1, kRequestPeriodMs);
     } else {

@@ -31,25 +31,40 @@ TEST_F(PeriodicTest, CheckDefinesTheRequestAndSwitchesItOnAfterAPause) {
     EXPECT_EQ(ListRows(IDC_LIST_TRACE).size(), 1u);
 }
 
-TEST_F(PeriodicTest, FailingDefinitionStopsSilently) {
+TEST_F(PeriodicTest, RefusedDefinitionIsShownAndClearsTheMark) {
     struct Case {
         ZarnOrdinal failing;
+        int32_t status;
         std::string calls;
+        std::string message;
     };
     const Case kCases[] = {
-        {ZARN_ORD_DEFINE_REQUEST, kDefineRequest},
-        {ZARN_ORD_DEFINE_REQUEST_DATA, std::string(kDefineRequest) + kDefineRequestData},
+        {ZARN_ORD_DEFINE_REQUEST, 3, kDefineRequest,
+         "The periodic request could not be defined: ZARNDLL_DefineRequest returned 3."},
+        {ZARN_ORD_DEFINE_REQUEST_DATA, -17, std::string(kDefineRequest) + kDefineRequestData,
+         "The periodic request could not be defined: ZARNDLL_DefineRequestData returned -17."},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.failing);
-        Library().failNext(c.failing, 3);
-        EXPECT_TRUE(ClickCatching(IDC_CHECK_PERIODIC).empty()); // no message
-        EXPECT_TRUE(Checked());
-        EXPECT_EQ(Calls(), c.calls);
+        Library().failNext(c.failing, c.status);
+        std::vector<CaughtWindow> boxes = ClickCatching(IDC_CHECK_PERIODIC);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "ZarnAPI Demo");
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(boxes[0].owner, m_dialog->m_hWnd);
+        EXPECT_EQ(boxes[0].buttons, 1);
+        EXPECT_FALSE(boxes[0].visibleIcon);
+        // The box opens after the refused call, and nothing follows it.
+        EXPECT_EQ(boxes[0].callsBefore, c.calls);
+        EXPECT_EQ(Calls(), "");
+        EXPECT_FALSE(Checked());
         EXPECT_EQ(ListRows(IDC_LIST_TRACE).size(), 1u);
-        // Unchecking switches off whatever the check achieved.
+        // The next click starts afresh and defines the whole request.
         Click(IDC_CHECK_PERIODIC);
-        EXPECT_EQ(Calls(), "ZARNDLL_SetPeriodicRequest(0, 0)\n");
+        EXPECT_TRUE(Checked());
+        EXPECT_EQ(Calls(), std::string(kDefineRequest) + kDefineRequestData +
+                               "ZARNDLL_SetPeriodicRequest(1, 2000)\n");
+        Click(IDC_CHECK_PERIODIC);
         Fetch(OnlineBufferBuilder().Trace(0x10, 0, {MakeTestFrame(0x101, 0x01, 0, true)}), 1);
         Calls();
     }
