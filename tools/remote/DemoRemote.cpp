@@ -13,9 +13,11 @@ DemoProcess::~DemoProcess() {
     }
 }
 
-bool DemoProcess::Start(const std::string& exePath) {
+bool DemoProcess::Start(const std::string& exePath, const std::string& arguments) {
     std::string folder = exePath.substr(0, exePath.find_last_of('\\') + 1);
     std::string commandLine = "\"" + exePath + "\"";
+    if (!arguments.empty())
+        commandLine += " " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     return CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,

@@ -14,8 +14,9 @@ class DemoProcess {
     DemoProcess& operator=(const DemoProcess&) = delete;
     ~DemoProcess();
 
-    // Starts the program at `exePath` with its own folder as current directory.
-    bool Start(const std::string& exePath);
+    // Starts the program at `exePath` with its own folder as current
+    // directory; `arguments` follow the quoted path on its command line.
+    bool Start(const std::string& exePath, const std::string& arguments = "");
     // The first visible dialog window of the process whose caption is
     // `caption` (any caption when empty), waiting up to `timeoutMs`.
     HWND WaitForDialog(const std::string& caption, DWORD timeoutMs) const;
@@ -23,6 +24,7 @@ class DemoProcess {
     long WaitForExit(DWORD timeoutMs);
 
     DWORD Id() const { return m_info.dwProcessId; }
+    HANDLE Handle() const { return m_info.hProcess; }
 
   private:
     PROCESS_INFORMATION m_info{};
