@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "app/CommandLine.h"
 #include "control/ZarnApiLoader.h"
 #include "ui/DemoDlg.h"
+#include "ui/FrameLogFile.h"
 
 BEGIN_MESSAGE_MAP(CDemoApp, CWinApp)
 ON_COMMAND(ID_HELP, OnHelp)
@@ -22,9 +24,20 @@ BOOL CDemoApp::InitInstance() {
 
     Enable3dControlsStatic();
 
+    // A log that cannot be opened is said once; the program runs on without.
+    FrameLogFile log;
+    LogOption logOption = ParseLogOption(m_lpCmdLine != nullptr ? m_lpCmdLine : "");
+    if (logOption.present && (logOption.file.empty() || !log.Open(logOption.file.c_str()))) {
+        std::string message = "The log file \"" + logOption.file +
+                              "\" could not be opened.\nThe program runs without a log.";
+        MessageBoxA(nullptr, message.c_str(), m_pszAppName, MB_OK);
+    }
+
     CDemoDlg dlg;
+    if (log.IsOpen())
+        dlg.SetFrameLog(&log);
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
-    return FALSE;
+    return FALSE; // the log is written out and closed as it goes
 }

@@ -47,6 +47,8 @@ class CWinApp : public CCmdTarget {
     const char* m_pszHelpFilePath = nullptr;
     CWnd* m_pMainWnd = nullptr;
     HINSTANCE m_hInstance = nullptr;
+    // The command line after the program's name, as WinMain received it.
+    LPSTR m_lpCmdLine = nullptr;
     DWORD m_dwHelpContext = 0;
 
   private:

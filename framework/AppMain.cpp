@@ -6,10 +6,11 @@
 
 #include "framework/App.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr)
         return 1;
+    app->m_lpCmdLine = commandLine;
     app->InitApplication(instance);
     app->InitInstance();
     return 0;

@@ -102,6 +102,7 @@ BOOL CDemoDlg::OnInitDialog() {
 
 BOOL CDemoDlg::DestroyWindow() {
     KillTimer(kPollTimer);
+    FlushFrameLog();
     return CDialog::DestroyWindow();
 }
 

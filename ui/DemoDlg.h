@@ -16,11 +16,17 @@
 #include "wire/FrameRecords.h"
 #include "ui/resource.h"
 
+class FrameLogFile;
+
 class CDemoDlg : public CDialog {
   public:
     explicit CDemoDlg(CWnd* pParent = nullptr);
 
     BOOL DestroyWindow() override;
+
+    // Every frame shown from now on is appended to `log` (null: none), which
+    // must outlive the dialog's window.
+    void SetFrameLog(FrameLogFile* log) { m_pFrameLog = log; }
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -78,4 +84,9 @@ class CDemoDlg : public CDialog {
     void ShowOnlineData(const uint8_t* buffer, uint16_t blockCount);
     void ApplyRowEdit(const RowEdit& edit);
     void RefusePeriodicRequest(const char* function, int32_t status);
+    void LogRowEdit(const RowEdit& edit);
+    void FlushFrameLog();
+
+    FrameLogFile* m_pFrameLog = nullptr;
+    int m_nTicksSinceLogFlush = 0;
 };

@@ -5,6 +5,7 @@
 #include "control/ZarnApi.h"
 #include "monitor/OnlineDataReader.h"
 #include "monitor/OnlineView.h"
+#include "ui/FrameLogFile.h"
 
 namespace {
 
@@ -100,6 +101,27 @@ void CDemoDlg::ApplyRowEdit(const RowEdit& edit) {
         UpdateObservedRow(list, edit);
         break;
     }
+    if (m_pFrameLog != nullptr)
+        LogRowEdit(edit);
+}
+
+// Each frame is logged once, as it is shown: an observed update under the
+// identifier its row was registered with (the row's item data).
+void CDemoDlg::LogRowEdit(const RowEdit& edit) {
+    if (const auto* frame = std::get_if<FrameRecord>(&edit.source)) {
+        m_pFrameLog->Append(CandumpFrameOf(*frame));
+    } else if (const auto* update = std::get_if<ObservedUpdateRecord>(&edit.source)) {
+        uint32_t rowIdentifier = static_cast<uint32_t>(m_ObservedList.GetItemData(edit.row));
+        m_pFrameLog->Append(CandumpFrameOf(*update, rowIdentifier));
+    }
+}
+
+// The log goes to its file once a second, at every tenth tick of the 100 ms
+// timer, which ticks for the whole life of the dialog.
+void CDemoDlg::FlushFrameLog() {
+    m_nTicksSinceLogFlush = 0;
+    if (m_pFrameLog != nullptr)
+        m_pFrameLog->Flush();
 }
 
 // Writes one frame as a row: appended to the trace list, or into the Last
@@ -128,6 +150,8 @@ void CDemoDlg::UpdateObservedRow(CListCtrl& list, const RowEdit& edit) {
 void CDemoDlg::OnTimer(UINT_PTR nIDEvent) {
     if (m_nState == STATE_ONLINE && m_bTimerActive)
         OnGetOnlineData();
+    if (++m_nTicksSinceLogFlush >= 10)
+        FlushFrameLog();
     CDialog::OnTimer(nIDEvent);
 }
 
