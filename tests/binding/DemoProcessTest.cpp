@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include "tools/remote/DemoRemote.h"
@@ -65,6 +67,67 @@ TEST(DemoProcessTest, WalksToOnlineWithTheSimulatedLibrary) {
     EXPECT_TRUE(WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_TRACE) >= 1; }, kPatienceMs));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0); // "Close"
     EXPECT_EQ(demo.WaitForExit(kPatienceMs), 0);
+}
+
+// The message box at start-up: application title, the OK button alone and no
+// icon. A window of the process showing the static text 0xFFFF is a message
+// box, the main dialog has none.
+TEST(DemoProcessTest, LogFileThatCannotBeOpenedIsSaidAndTheProgramRunsOn) {
+    std::string path = OwnFolder() + "no such folder\\frames.log";
+    DemoProcess demo;
+    ASSERT_TRUE(demo.Start(OwnFolder() + "withsim\\ZarnAPI Demo.exe", "/log \"" + path + "\""));
+    HWND box = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)),
+              "The log file \"" + path +
+                  "\" could not be opened.\nThe program runs without a log.");
+    EXPECT_EQ(GetDlgItem(box, IDC_BTN_INIT), nullptr);
+    EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+    EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
+    HWND icon = GetDlgItem(box, 0x0014); // the message box's icon static
+    EXPECT_TRUE(icon == nullptr || !IsWindowVisible(icon));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            dialog = demo.WaitForDialog("ZarnAPI Demo", 0);
+            return dialog != nullptr && GetDlgItem(dialog, IDC_BTN_INIT) != nullptr;
+        },
+        kPatienceMs));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(demo.WaitForExit(kPatienceMs), 0);
+}
+
+TEST(DemoProcessTest, LogOptionWritesTheFramesShownAsCandumpLines) {
+    std::string path = OwnFolder() + "withsim\\frames shown.log";
+    DeleteFileA(path.c_str());
+    DemoProcess demo;
+    ASSERT_TRUE(demo.Start(OwnFolder() + "withsim\\ZarnAPI Demo.exe", "/log \"" + path + "\""));
+    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr);
+    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER,
+                   IDC_BTN_SEND})
+        ASSERT_TRUE(ClickControl(dialog, id)) << id;
+    EXPECT_TRUE(
+        WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_OBSERVED) == 4; }, kPatienceMs));
+    EXPECT_TRUE(WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_TRACE) >= 1; }, kPatienceMs));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_EQ(demo.WaitForExit(kPatienceMs), 0);
+
+    // The virtual nodes' frames reach the observed rows 10A, 200 and 300.
+    std::ifstream file(path);
+    std::string line;
+    int lines = 0, observed10A = 0;
+    const std::regex kCandumpLine(
+        R"(\(\d{10}\.\d{6}\) zarn0 ([0-9A-F]{3}|[0-9A-F]{8})#([0-9A-F]{2}){0,8})");
+    while (std::getline(file, line)) {
+        ++lines;
+        EXPECT_TRUE(std::regex_match(line, kCandumpLine)) << line;
+        observed10A += line.find(" zarn0 10A#") != std::string::npos;
+    }
+    EXPECT_GT(lines, 0);
+    EXPECT_GT(observed10A, 0);
 }
 
 } // namespace
