@@ -1,11 +1,19 @@
 #include "framework/Window.h"
 
+#include <unordered_map>
+
 #include "framework/App.h"
 
 namespace {
 
-// The window property that leads from a subclassed window to its CWnd.
-const char kWindowObjectProperty[] = "ZarnFramework.CWnd";
+// What leads from a subclassed window to its CWnd, read at every message the
+// window gets. A window property would do, but under Wine every property read
+// is a request to the wine server: for the list controls, which get a message
+// for each cell written, that made a fetch cost a third more than the same
+// list-view calls on plain controls. A window's messages arrive on the thread
+// that made it, which is the thread that subclasses it, so each thread keeps
+// its own map.
+thread_local std::unordered_map<HWND, CWnd*> t_windowObjects;
 
 } // namespace
 
@@ -117,15 +125,16 @@ BOOL CWnd::DestroyWindow() {
 }
 
 void CWnd::Subclass() {
-    ::SetPropA(m_hWnd, kWindowObjectProperty, this);
+    t_windowObjects[m_hWnd] = this;
     m_superProc = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
 }
 
 LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* wnd = static_cast<CWnd*>(::GetPropA(hWnd, kWindowObjectProperty));
-    if (wnd == nullptr)
+    auto found = t_windowObjects.find(hWnd);
+    if (found == t_windowObjects.end())
         return ::DefWindowProcA(hWnd, message, wParam, lParam);
+    CWnd* wnd = found->second;
 
     MSG current{hWnd, message, wParam, lParam, 0, {0, 0}};
     const MSG* outer = wnd->m_currentMessage;
@@ -137,7 +146,7 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hWnd, UINT message, WPARAM wParam, LPAR
         // The window is gone: hand the procedure back and let go of the handle,
         // and every wrapper of its children with it.
         ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wnd->m_superProc));
-        ::RemovePropA(hWnd, kWindowObjectProperty);
+        t_windowObjects.erase(hWnd);
         wnd->m_superProc = nullptr;
         wnd->m_hWnd = nullptr;
         wnd->m_children.clear();

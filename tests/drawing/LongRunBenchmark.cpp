@@ -1,0 +1,476 @@
+// Grows the trace list far past its bound and prints what a fetch costs and
+// how much memory the process holds, for the real dialog and for a plain Win32
+// dialog that makes the same list-view calls without a bound (the program as
+// it was before the bound). Each runs in a child process of its own, so that
+// the memory figures are its alone. Every fetch is the maximal one of the
+// drawing benchmark: the Last Frame row, 17 + 3 observed updates and 13
+// direct trace frames. Prints figures; not a test.
+//
+//   cd build/win64/tests/dialog/bin && xvfb-run -a ../../../../../scripts/wine-run.sh
+//   long_run_benchmark.exe [APPENDED-ROWS]     (default 200000)
+//   long_run_benchmark.exe --steps             (a minimised fetch step by step)
+//
+// Per child: ms per fetch (fetch and the paint after it) over the first and
+// the last thousand fetches and the slowest fetch, all with the dialog
+// visible; the working set at the start and after 50,000 and APPENDED-ROWS
+// appended trace rows; the trace list's rows at the end; then ms per fetch
+// over a thousand fetches with the dialog minimised.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/ZarnApi.h"
+#include "control/ZarnApiLoader.h"
+#include "monitor/OnlineBufferBuilder.h"
+#include "monitor/OnlineDataReader.h"
+#include "monitor/RowText.h"
+#include "tests/dialog/RecordingLibrary.h"
+#include "ui/DemoDlg.h"
+
+namespace {
+
+constexpr int kTraceFramesPerFetch = 13;
+constexpr int kWindow = 1000; // fetches averaged at the start and the end
+
+CWinApp g_app("ZarnAPI Demo");
+
+void Click(HWND dialog, int id) {
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// Lets every pending paint and message run, as the message loop would.
+void DrawEverything(HWND dialog) {
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+OnlineBufferBuilder MaximalFetch(uint16_t counter) {
+    std::vector<ObservedUpdateRecord> kind1, kind2;
+    for (uint8_t row = 0; row < 17; ++row)
+        kind1.push_back(MakeTestUpdate(row, 0x08, counter * 1000u + row, row));
+    for (uint8_t row = 17; row < 20; ++row)
+        kind2.push_back(MakeTestUpdate(row, 0x08, counter * 1000u + row, row));
+    std::vector<FrameRecord> trace;
+    for (int i = 0; i < kTraceFramesPerFetch; ++i)
+        trace.push_back(MakeTestFrame(0x100u + static_cast<uint32_t>(i), 0x08, counter * 1000u));
+    return OnlineBufferBuilder()
+        .LastFrame(counter, MakeTestFrame(0x7FF, 0x08, counter * 1000u))
+        .ObservedUpdates(1, kind1)
+        .ObservedUpdates(2, kind2)
+        .Trace(0x10, 0, trace);
+}
+
+size_t WorkingSetKb() {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return memory.WorkingSetSize / 1024;
+}
+
+int Rows(HWND list) {
+    return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+void SetText(HWND list, int row, int column, const std::string& text) {
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text.c_str());
+    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+int Append(HWND list, const std::string& text) {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = Rows(list);
+    item.pszText = const_cast<char*>(text.c_str());
+    return static_cast<int>(
+        SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+// A dialog of the same template with no program behind it: the lists are set
+// up as the demo sets them up and written with the calls the demo makes for a
+// fetch, the trace list with its redrawing stopped.
+INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG;
+}
+
+struct PlainDialog {
+    HWND dialog, observed, trace;
+
+    PlainDialog() {
+        dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_MAIN), nullptr,
+                                    PlainDialogProc, 0);
+        observed = GetDlgItem(dialog, IDC_LIST_OBSERVED);
+        trace = GetDlgItem(dialog, IDC_LIST_TRACE);
+        const char* const headings[] = {"Time", "ID", "Format", "Rx/Tx", "Data", "Remark"};
+        const int widths[] = {80, 35, 50, 50, 170, 70};
+        for (HWND list : {observed, trace}) {
+            SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) | LVS_REPORT);
+            SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                         LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+            for (int i = 0; i < (list == observed ? 6 : 5); ++i) {
+                LVCOLUMNA column{};
+                column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+                column.pszText = const_cast<char*>(headings[i]);
+                column.cx = widths[i];
+                column.iSubItem = i;
+                SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i),
+                             reinterpret_cast<LPARAM>(&column));
+            }
+        }
+        for (int row = 0; row < 20; ++row) {
+            char id[8];
+            std::snprintf(id, sizeof id, "%03X", row + 1);
+            int r = Append(observed, "");
+            SetText(observed, r, 1, id);
+            SetText(observed, r, 2, "STD");
+            SetText(observed, r, 3, "Rx");
+        }
+        Append(observed, ""); // the Last Frame row
+    }
+
+    void Show(const OnlineBufferBuilder& buffer) { ShowOn(observed, trace, buffer); }
+
+    // The same calls on any two lists.
+    static void ShowOn(HWND observed, HWND trace, const OnlineBufferBuilder& buffer) {
+        OnlineData data = ReadOnlineData(buffer.Bytes().data(), buffer.Bytes().size(), 4);
+        FrameRowTexts last = MakeFrameRowTexts(data.lastFrame->frame);
+        int lastRow = Rows(observed) - 1;
+        const std::pair<int, std::string> lastCells[] = {{0, last.time},       {5, "Last Frame"},
+                                                         {1, last.identifier}, {2, last.format},
+                                                         {3, last.direction},  {4, last.data}};
+        for (const auto& [column, text] : lastCells)
+            SetText(observed, lastRow, column, text);
+        for (const auto* block : {&data.observedKind1, &data.observedKind2})
+            for (size_t i = 0; i < (*block)->recordsRead; ++i) {
+                ObservedRowTexts texts = MakeObservedRowTexts((*block)->records[i]);
+                int row = RowIndexOf((*block)->records[i]);
+                SetText(observed, row, 0, texts.time);
+                SetText(observed, row, 2, texts.format);
+                SetText(observed, row, 4, texts.data);
+            }
+        SendMessageA(trace, WM_SETREDRAW, FALSE, 0);
+        for (size_t i = 0; i < data.trace->recordsRead; ++i) {
+            FrameRowTexts texts = MakeFrameRowTexts(data.trace->records[i]);
+            int row = Append(trace, texts.time);
+            SetText(trace, row, 1, texts.identifier);
+            SetText(trace, row, 2, texts.format);
+            SetText(trace, row, 3, texts.direction);
+            SetText(trace, row, 4, texts.data);
+        }
+        SendMessageA(trace, WM_SETREDRAW, TRUE, 0);
+        SendMessageA(trace, LVM_ENSUREVISIBLE, static_cast<WPARAM>(Rows(trace) - 1), FALSE);
+    }
+};
+
+struct Figures {
+    double firstMs = 0, lastMs = 0, slowestMs = 0, minimisedMs = 0;
+    size_t startKb = 0, at50kKb = 0, atEndKb = 0;
+    int rowsAtEnd = 0;
+};
+
+// Fetches until `appendedRows` trace rows went in, then a thousand more with
+// the dialog minimised.
+Figures Grow(HWND dialog, HWND trace, int appendedRows,
+             const std::function<void(uint16_t)>& fetch) {
+    using Clock = std::chrono::steady_clock;
+    Figures figures;
+    int fetches = (appendedRows + kTraceFramesPerFetch - 1) / kTraceFramesPerFetch;
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    DrawEverything(dialog);
+    figures.startKb = WorkingSetKb();
+    std::vector<double> ms(static_cast<size_t>(fetches));
+    for (int i = 0; i < fetches; ++i) {
+        auto start = Clock::now();
+        fetch(static_cast<uint16_t>(i + 1));
+        DrawEverything(dialog);
+        ms[static_cast<size_t>(i)] =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        int appended = (i + 1) * kTraceFramesPerFetch;
+        if (appended >= 50000 && appended - kTraceFramesPerFetch < 50000)
+            figures.at50kKb = WorkingSetKb();
+    }
+    figures.atEndKb = WorkingSetKb();
+    figures.rowsAtEnd = Rows(trace);
+    auto mean = [](auto begin, auto end) {
+        double sum = 0;
+        for (auto it = begin; it != end; ++it)
+            sum += *it;
+        return sum / static_cast<double>(end - begin);
+    };
+    int window = std::min(kWindow, fetches);
+    figures.firstMs = mean(ms.begin(), ms.begin() + window);
+    figures.lastMs = mean(ms.end() - window, ms.end());
+    figures.slowestMs = *std::max_element(ms.begin(), ms.end());
+
+    ShowWindow(dialog, SW_MINIMIZE);
+    DrawEverything(dialog);
+    auto start = Clock::now();
+    for (int i = 0; i < kWindow; ++i) {
+        fetch(static_cast<uint16_t>(fetches + i + 1));
+        DrawEverything(dialog);
+    }
+    figures.minimisedMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kWindow;
+    return figures;
+}
+
+void Print(const char* name, const Figures& f) {
+    std::printf("%-14s %9.3f %9.3f %9.1f %9.3f %10zu %10zu %10zu %9d\n", name, f.firstMs, f.lastMs,
+                f.slowestMs, f.minimisedMs, f.startKb, f.at50kKb, f.atEndKb, f.rowsAtEnd);
+    std::fflush(stdout);
+}
+
+class BenchDlg : public CDemoDlg {
+  public:
+    using CDemoDlg::m_ObservedList;
+    using CDemoDlg::m_TraceList;
+    using CDemoDlg::OnGetOnlineData;
+};
+
+template <typename Step> double MinimisedMsPerFetch(HWND dialog, Step step) {
+    constexpr int kFetches = 2000;
+    DrawEverything(dialog);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFetches; ++i) {
+        step(static_cast<uint16_t>(i + 1));
+        DrawEverything(dialog);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+               .count() /
+           kFetches;
+}
+
+// Where a minimised fetch spends its time: the fetch of the dialog taken
+// apart, step by step, beside the plain dialog, both minimised in this one
+// process with 2,000 trace rows. Each line is the cost per fetch of what it
+// names, the message pump after it included.
+int RunSteps() {
+    std::string problem;
+    if (!BindZarnApi(problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    HMODULE library = GetModuleHandleA(kZarnApiFileName);
+    auto queue = reinterpret_cast<StubQueueOnlineDataFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "StubQueueOnlineData")));
+    auto takeLog = reinterpret_cast<StubTakeCallLogFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "StubTakeCallLog")));
+    BenchDlg dialog;
+    g_app.m_pMainWnd = &dialog;
+    dialog.Create(IDD_MAIN);
+    HWND hwnd = dialog.m_hWnd;
+    SetWindowTextA(GetDlgItem(hwnd, IDC_EDIT_OBSERVED),
+                   "1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12,13,14");
+    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE})
+        Click(hwnd, id);
+    PlainDialog plain;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    ShowWindow(plain.dialog, SW_SHOWNORMAL);
+    for (uint16_t i = 1; i <= 154; ++i) {
+        OnlineBufferBuilder buffer = MaximalFetch(i);
+        queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
+        dialog.OnGetOnlineData();
+        plain.Show(buffer);
+    }
+    takeLog();
+    ShowWindow(hwnd, SW_MINIMIZE);
+    ShowWindow(plain.dialog, SW_MINIMIZE);
+    std::vector<OnlineBufferBuilder> buffers;
+    for (uint16_t i = 0; i < 64; ++i)
+        buffers.push_back(MaximalFetch(static_cast<uint16_t>(200 + i)));
+    auto buffer = [&](uint16_t i) -> const OnlineBufferBuilder& { return buffers[i % 64]; };
+
+    auto queued = [&](uint16_t i) {
+        queue(buffer(i).Bytes().data(), buffer(i).Bytes().size(), 4, 0);
+        if (i % 256 == 0)
+            takeLog();
+    };
+    struct Step {
+        const char* name;
+        HWND window;
+        std::function<void(uint16_t)> run;
+        std::vector<double> ms;
+    };
+    Step steps[] = {
+        {"plain: pump only", plain.dialog, [](uint16_t) {}, {}},
+        {"plain: list-view calls", plain.dialog, [&](uint16_t i) { plain.Show(buffer(i)); }, {}},
+        {"dialog: pump only", hwnd, [](uint16_t) {}, {}},
+        {"dialog: plain calls on its lists",
+         hwnd,
+         [&](uint16_t i) {
+             PlainDialog::ShowOn(dialog.m_ObservedList.m_hWnd, dialog.m_TraceList.m_hWnd,
+                                 buffer(i));
+         },
+         {}},
+        {"dialog: library calls only",
+         hwnd,
+         [&](uint16_t i) {
+             queued(i);
+             const uint8_t* data = nullptr;
+             uint16_t blocks = 0;
+             ZARNDLL_GetOnlineData(&data, &blocks);
+             ZARNDLL_ReleaseOnlineData();
+         },
+         {}},
+        {"dialog: OnGetOnlineData",
+         hwnd,
+         [&](uint16_t i) {
+             queued(i);
+             dialog.OnGetOnlineData();
+         },
+         {}},
+        {"dialog: poll tick (WM_TIMER)",
+         hwnd,
+         [&](uint16_t i) {
+             queued(i);
+             SendMessageA(hwnd, WM_TIMER, 1, 0);
+         },
+         {}},
+        {"dialog: button click",
+         hwnd,
+         [&](uint16_t i) {
+             queued(i);
+             Click(hwnd, IDC_BTN_GETDATA);
+         },
+         {}},
+    };
+    Click(hwnd, IDC_BTN_TIMER); // polling on, for the tick step
+    // Round robin, so that every step sees the same lists and the same noise;
+    // every 500 rounds the trace lists go back to their rows at the start.
+    constexpr int kRounds = 3000;
+    int dialogRows = Rows(dialog.m_TraceList.m_hWnd), plainRows = Rows(plain.trace);
+    for (int round = 0; round < kRounds; ++round) {
+        // A new buffer for every step: a fetch that writes the texts a list
+        // already shows costs less, since the list skips unchanged texts.
+        uint16_t fetch = static_cast<uint16_t>(round * 8);
+        for (Step& step : steps) {
+            auto start = std::chrono::steady_clock::now();
+            step.run(fetch++);
+            DrawEverything(step.window);
+            step.ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+        if (round % 500 == 499) {
+            for (auto [list, rows] : {std::pair<HWND, int>{dialog.m_TraceList.m_hWnd, dialogRows},
+                                      {plain.trace, plainRows}}) {
+                SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+                while (Rows(list) > rows)
+                    SendMessageA(list, LVM_DELETEITEM, static_cast<WPARAM>(Rows(list) - 1), 0);
+                SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+            }
+        }
+    }
+    std::printf("%-32s %10s %10s\n", "minimised, ~2,000 trace rows", "mean_ms", "median_ms");
+    for (Step& step : steps) {
+        double sum = 0;
+        for (double ms : step.ms)
+            sum += ms;
+        std::sort(step.ms.begin(), step.ms.end());
+        std::printf("%-32s %10.3f %10.3f\n", step.name, sum / kRounds, step.ms[kRounds / 2]);
+    }
+    DestroyWindow(plain.dialog);
+    dialog.DestroyWindow();
+    return 0;
+}
+
+int RunDialog(int appendedRows) {
+    std::string problem;
+    if (!BindZarnApi(problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    auto queue = reinterpret_cast<StubQueueOnlineDataFn>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA(kZarnApiFileName), "StubQueueOnlineData")));
+    auto takeLog = reinterpret_cast<StubTakeCallLogFn>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA(kZarnApiFileName), "StubTakeCallLog")));
+    if (queue == nullptr || takeLog == nullptr) {
+        std::fprintf(stderr, "run beside the recording ZARNAPI.dll of the dialog tests\n");
+        return 1;
+    }
+    BenchDlg dialog;
+    g_app.m_pMainWnd = &dialog;
+    dialog.Create(IDD_MAIN);
+    HWND hwnd = dialog.m_hWnd;
+    SetWindowTextA(GetDlgItem(hwnd, IDC_EDIT_OBSERVED),
+                   "1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12,13,14");
+    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE})
+        Click(hwnd, id);
+    Figures figures = Grow(hwnd, dialog.m_TraceList.m_hWnd, appendedRows, [&](uint16_t counter) {
+        OnlineBufferBuilder buffer = MaximalFetch(counter);
+        queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
+        Click(hwnd, IDC_BTN_GETDATA);
+        if (counter % 256 == 0)
+            takeLog(); // the recording library's call log would grow with the run
+    });
+    Print("dialog", figures);
+    dialog.DestroyWindow();
+    return 0;
+}
+
+int RunPlain(int appendedRows) {
+    PlainDialog plain;
+    Figures figures = Grow(plain.dialog, plain.trace, appendedRows,
+                           [&](uint16_t counter) { plain.Show(MaximalFetch(counter)); });
+    Print("plain dialog", figures);
+    DestroyWindow(plain.dialog);
+    return 0;
+}
+
+int RunChild(const std::string& self, const char* mode, int appendedRows) {
+    std::string commandLine = "\"" + self + "\" " + mode + " " + std::to_string(appendedRows);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessA(self.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &child))
+        return 1;
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    return static_cast<int>(exitCode);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int appendedRows = 200000;
+    if (argc == 2 && std::string(argv[1]) == "--steps")
+        return RunSteps();
+    if (argc == 3) {
+        appendedRows = std::atoi(argv[2]);
+        return std::string(argv[1]) == "--plain" ? RunPlain(appendedRows) : RunDialog(appendedRows);
+    }
+    if (argc == 2)
+        appendedRows = std::atoi(argv[1]);
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::printf("%d trace rows appended, %d per fetch, with the maximal fetch\n", appendedRows,
+                kTraceFramesPerFetch);
+    std::printf("%-14s %9s %9s %9s %9s %10s %10s %10s %9s\n", "", "first_ms", "last_ms", "slowest",
+                "minim_ms", "start_kB", "50k_kB", "end_kB", "rows");
+    std::fflush(stdout);
+    int result = RunChild(self, "--dialog", appendedRows);
+    result |= RunChild(self, "--plain", appendedRows);
+    return result;
+}
