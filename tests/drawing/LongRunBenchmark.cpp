@@ -180,6 +180,8 @@ struct Figures {
     double firstMs = 0, lastMs = 0, slowestMs = 0, minimisedMs = 0;
     size_t startKb = 0, at50kKb = 0, atEndKb = 0;
     int rowsAtEnd = 0;
+    std::vector<std::pair<int, size_t>> kbByRows; // every 25,000 appended rows
+    std::vector<double> trimMs;                   // fetches that dropped rows
 };
 
 // Fetches until `appendedRows` trace rows went in, then a thousand more with
@@ -193,6 +195,7 @@ Figures Grow(HWND dialog, HWND trace, int appendedRows,
     DrawEverything(dialog);
     figures.startKb = WorkingSetKb();
     std::vector<double> ms(static_cast<size_t>(fetches));
+    int previousRows = Rows(trace);
     for (int i = 0; i < fetches; ++i) {
         auto start = Clock::now();
         fetch(static_cast<uint16_t>(i + 1));
@@ -202,6 +205,12 @@ Figures Grow(HWND dialog, HWND trace, int appendedRows,
         int appended = (i + 1) * kTraceFramesPerFetch;
         if (appended >= 50000 && appended - kTraceFramesPerFetch < 50000)
             figures.at50kKb = WorkingSetKb();
+        if (appended / 25000 != (appended - kTraceFramesPerFetch) / 25000)
+            figures.kbByRows.push_back({appended / 25000 * 25000, WorkingSetKb()});
+        int rows = Rows(trace);
+        if (rows < previousRows + kTraceFramesPerFetch)
+            figures.trimMs.push_back(ms[static_cast<size_t>(i)]);
+        previousRows = rows;
     }
     figures.atEndKb = WorkingSetKb();
     figures.rowsAtEnd = Rows(trace);
@@ -231,6 +240,16 @@ Figures Grow(HWND dialog, HWND trace, int appendedRows,
 void Print(const char* name, const Figures& f) {
     std::printf("%-14s %9.3f %9.3f %9.1f %9.3f %10zu %10zu %10zu %9d\n", name, f.firstMs, f.lastMs,
                 f.slowestMs, f.minimisedMs, f.startKb, f.at50kKb, f.atEndKb, f.rowsAtEnd);
+    std::printf("%-14s working set by appended rows:", "");
+    for (const auto& [rows, kb] : f.kbByRows)
+        std::printf(" %dk=%zu", rows / 1000, kb);
+    std::printf(" (kB)\n");
+    if (!f.trimMs.empty()) {
+        std::printf("%-14s fetches that dropped old rows:", "");
+        for (double ms : f.trimMs)
+            std::printf(" %.0f", ms);
+        std::printf(" (ms)\n");
+    }
     std::fflush(stdout);
 }
 
@@ -408,12 +427,15 @@ int RunDialog(int appendedRows) {
     HWND hwnd = dialog.m_hWnd;
     SetWindowTextA(GetDlgItem(hwnd, IDC_EDIT_OBSERVED),
                    "1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12,13,14");
-    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE})
+    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER})
         Click(hwnd, id);
+    // Each fetch as the poll makes it: a tick of the dialog's timer with
+    // polling on (a click of "Get Online Data" would add the button's own
+    // pressing and drawing).
     Figures figures = Grow(hwnd, dialog.m_TraceList.m_hWnd, appendedRows, [&](uint16_t counter) {
         OnlineBufferBuilder buffer = MaximalFetch(counter);
         queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
-        Click(hwnd, IDC_BTN_GETDATA);
+        SendMessageA(hwnd, WM_TIMER, 1, 0);
         if (counter % 256 == 0)
             takeLog(); // the recording library's call log would grow with the run
     });
