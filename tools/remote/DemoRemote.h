@@ -47,12 +47,14 @@ bool SelectComboItem(HWND dialog, int id, int index);
 bool SetControlText(HWND dialog, int id, const std::string& text);
 int ListRowCount(HWND dialog, int listId);
 std::string WindowText(HWND window);
-// Polls `condition` every 20 ms until it holds or `timeoutMs` pass.
+// Polls `condition` every 20 ms until it holds or `timeoutMs` pass, counted
+// on the clock: a slow check does not stretch the wait.
 template <typename Condition> bool WaitUntil(Condition condition, DWORD timeoutMs) {
-    for (DWORD waited = 0;; waited += 20) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
         if (condition())
             return true;
-        if (waited >= timeoutMs)
+        if (GetTickCount64() >= deadline)
             return false;
         Sleep(20);
     }
