@@ -10,12 +10,10 @@ ScenarioDemo::ScenarioDemo(const std::string& scenario)
         ADD_FAILURE() << "cannot start " << m_folder << "ZarnAPI Demo.exe";
         return;
     }
-    m_dialog = m_process.WaitForDialog("ZarnAPI Demo", kPatienceMs);
-    if (m_dialog == nullptr || GetDlgItem(m_dialog, IDC_BTN_INIT) == nullptr) {
+    m_dialog = m_process.WaitForMainDialog(kPatienceMs);
+    if (m_dialog == nullptr)
         ADD_FAILURE() << "the main dialog of " << scenario << " did not appear within "
                       << kPatienceMs / 1000 << " s";
-        m_dialog = nullptr;
-    }
 }
 
 ::testing::AssertionResult ScenarioDemo::Click(std::initializer_list<int> ids) {

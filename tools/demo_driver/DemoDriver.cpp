@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo_driver: cannot start the demo\n");
         return 1;
     }
-    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", 30000);
-    if (dialog == nullptr || GetDlgItem(dialog, IDC_BTN_INIT) == nullptr) {
+    HWND dialog = demo.WaitForMainDialog(30000);
+    if (dialog == nullptr) {
         std::fprintf(stderr, "demo_driver: the main dialog did not appear\n");
         return 1;
     }

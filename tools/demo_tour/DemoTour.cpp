@@ -99,8 +99,8 @@ HWND StartDemo(DemoProcess& demo) {
         Fail("cannot start \"ZarnAPI Demo.exe\"");
         return nullptr;
     }
-    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
-    if (dialog == nullptr || GetDlgItem(dialog, IDC_BTN_INIT) == nullptr) {
+    HWND dialog = demo.WaitForMainDialog(kPatienceMs);
+    if (dialog == nullptr) {
         Fail("the main dialog did not appear");
         return nullptr;
     }

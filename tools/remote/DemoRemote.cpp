@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ui/resource.h"
+
 DemoProcess::~DemoProcess() {
     if (m_info.hProcess != nullptr) {
         if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT)
@@ -52,6 +54,10 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
 
 HWND DemoProcess::WaitForDialog(const std::string& caption, DWORD timeoutMs) const {
     return WaitForWindow(caption, 0, timeoutMs);
+}
+
+HWND DemoProcess::WaitForMainDialog(DWORD timeoutMs) const {
+    return WaitForWindow("ZarnAPI Demo", IDC_BTN_INIT, timeoutMs);
 }
 
 HWND DemoProcess::WaitForMessageBox(DWORD timeoutMs) const {

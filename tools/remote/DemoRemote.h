@@ -19,6 +19,8 @@ class DemoProcess {
     // The first visible dialog window of the process whose caption is
     // `caption` (any caption when empty), waiting up to `timeoutMs`.
     HWND WaitForDialog(const std::string& caption, DWORD timeoutMs) const;
+    // The demo's main dialog: the one with the "ZARNDLL_Init" button.
+    HWND WaitForMainDialog(DWORD timeoutMs) const;
     // The same for a message box: a dialog with the message's static text
     // (identifier 0xFFFF), whose caption may equal the main dialog's.
     HWND WaitForMessageBox(DWORD timeoutMs) const;
