@@ -17,27 +17,20 @@ namespace {
 // Generous: only a broken program waits this long.
 constexpr DWORD kPatienceMs = 30000;
 
-std::string OwnFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
 TEST(DemoProcessTest, MissingLibraryIsNamedAndTheProgramEndsCleanly) {
     struct Case {
         const char* folder;
         std::string message;
     };
     const Case kCases[] = {
-        {"nodll", "The interface library " + OwnFolder() + "nodll\\ZARNAPI.dll is missing."},
-        {"partial", "The interface library " + OwnFolder() +
+        {"nodll", "The interface library " + ProgramFolder() + "nodll\\ZARNAPI.dll is missing."},
+        {"partial", "The interface library " + ProgramFolder() +
                         "partial\\ZARNAPI.dll has no function ZARNDLL_Open (ordinal 89)."},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.folder);
         DemoProcess demo;
-        ASSERT_TRUE(demo.Start(OwnFolder() + c.folder + "\\ZarnAPI Demo.exe"));
+        ASSERT_TRUE(demo.Start(ProgramFolder() + c.folder + "\\ZarnAPI Demo.exe"));
         HWND box = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), c.message);
@@ -50,7 +43,7 @@ TEST(DemoProcessTest, MissingLibraryIsNamedAndTheProgramEndsCleanly) {
 
 TEST(DemoProcessTest, WalksToOnlineWithTheSimulatedLibrary) {
     DemoProcess demo;
-    ASSERT_TRUE(demo.Start(OwnFolder() + "withsim\\ZarnAPI Demo.exe"));
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\ZarnAPI Demo.exe"));
     HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr);
