@@ -3,7 +3,7 @@
 // cannot be used and ends cleanly; and with the simulated library it walks to
 // online and shows what the virtual bus carries. Copies of the program sit in
 // nodll/ (no library), partial/ (a library without ZARNDLL_Open), withsim/
-// (the simulated ZARNAPI.dll), otherbuild/ (a 32-bit ZARNAPI.dll) and needy/
+// (the simulated ZARNAPI.dll), otherbuild/ (a ZARNAPI.dll of the other build) and needy/
 // (a ZARNAPI.dll whose own dependency is missing) below this test's folder.
 #include <windows.h>
 
@@ -18,6 +18,11 @@ namespace {
 
 // Generous: only a broken program waits this long.
 constexpr DWORD kPatienceMs = 30000;
+
+// The width of the library in otherbuild/: the one this program is not.
+std::string OtherBitness() {
+    return sizeof(void*) == 8 ? "32-bit" : "64-bit";
+}
 
 std::string OwnFolder() {
     char path[MAX_PATH];
@@ -86,8 +91,8 @@ TEST_F(SystemFolderTest, ALibraryThatCannotBeUsedIsExplainedAndTheProgramEndsCle
                       "nodll nor in the system folder " + SystemFolder() + "."},
         {"partial", "The interface library " + OwnFolder() +
                         "partial\\ZARNAPI.dll has no function ZARNDLL_Open (ordinal 89)."},
-        {"otherbuild", "ZARNAPI.dll in " + OwnFolder() +
-                           "otherbuild is a 32-bit library; use the 32-bit ZarnAPI Demo."},
+        {"otherbuild", "ZARNAPI.dll in " + OwnFolder() + "otherbuild is a " + OtherBitness() +
+                           " library; use the " + OtherBitness() + " ZarnAPI Demo."},
         {"needy", "The interface library " + OwnFolder() +
                       "needy\\ZARNAPI.dll was found, but a library it needs is missing."},
     };
