@@ -11,6 +11,7 @@ find_package(benchmark QUIET)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(ZARN_FUZZ ON)
+  include(${CMAKE_CURRENT_LIST_DIR}/Fuzzing.cmake)
 else()
   set(ZARN_FUZZ OFF)
 endif()

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
-const char kZarnApiFileName[] = "ZARNAPI.dll";
+#include "control/BindingMessages.h"
+#include "control/LibraryImage.h"
 
 namespace {
 
@@ -62,49 +65,65 @@ template <typename F> F Bound(Slot slot) {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(g_entries[slot]));
 }
 
-std::string ExecutableFolder() {
+// Where the library may come from: the program's folder, then the system
+// folder. Never the current directory or PATH, where another file of that
+// name could be planted. The library's own dependencies are searched the same
+// way.
+constexpr DWORD kSafeSearch = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+
+// "C:\Demo\ZARNAPI.dll" -> "C:\Demo"
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ModulePath(HMODULE module) {
     char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return std::string();
-    std::string folder(path, length);
-    size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
 }
 
-} // namespace
-
-bool BindZarnApi(std::string& problem) {
-    std::string folder = ExecutableFolder();
-    if (folder.empty()) {
-        problem = "The folder of this program could not be determined.";
-        return false;
-    }
-    return BindZarnApiFrom(folder + kZarnApiFileName, problem);
+std::string SystemFolder() {
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
 }
 
-bool BindZarnApiFrom(const std::string& dllPath, std::string& problem) {
-    UnbindZarnApi();
-    // With a full path and this flag, the library's own dependencies are also
-    // searched in its folder first, and the current directory is not used.
-    HMODULE library = LoadLibraryExA(dllPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (library == nullptr) {
-        DWORD error = GetLastError();
-        if (error == ERROR_MOD_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
-            error == ERROR_PATH_NOT_FOUND)
-            problem = "The interface library " + dllPath + " is missing.";
-        else
-            problem = "The interface library " + dllPath + " could not be loaded (error " +
-                      std::to_string(error) + ").";
-        return false;
-    }
+bool IsFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The machine named by the header of the file at `path`; nullopt when the
+// file cannot be read.
+std::optional<ImageMachine> MachineOfFile(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::vector<uint8_t> head(kImageHeadBytes);
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, head.data(), static_cast<DWORD>(head.size()), &read, nullptr);
+    CloseHandle(file);
+    if (!ok)
+        return std::nullopt;
+    return ReadImageMachine(head.data(), read);
+}
+
+// Why ZARNAPI.dll in `folder` failed to load with `error`.
+std::string ExplainLoadFailure(const std::string& folder, DWORD error) {
+    return LoadFailureMessage(folder, MachineOfFile(folder + "\\" + kZarnApiFileName),
+                              OwnImageMachine(), error);
+}
+
+// Takes every function from the loaded `library`, or none of them.
+bool BindLoaded(HMODULE library, const std::string& dllPath, std::string& problem) {
     FARPROC entries[kSlotCount] = {};
     for (int slot = 0; slot < kSlotCount; ++slot) {
         const Binding& binding = kBindings[slot];
         FARPROC entry = GetProcAddress(library, MAKEINTRESOURCEA(binding.ordinal));
         if (entry == nullptr) {
-            problem = "The interface library " + dllPath + " has no function " + binding.name +
-                      " (ordinal " + std::to_string(binding.ordinal) + ").";
+            problem = MissingFunctionMessage(dllPath, binding.name, binding.ordinal);
             FreeLibrary(library);
             return false;
         }
@@ -113,6 +132,59 @@ bool BindZarnApiFrom(const std::string& dllPath, std::string& problem) {
     std::copy(entries, entries + kSlotCount, g_entries);
     g_library = library;
     return true;
+}
+
+// Windows 7 without update KB2533623 rejects the search flags; there the
+// library is loaded by full path from each folder in turn instead.
+HMODULE LoadByFullPath(const std::string& programFolder, const std::string& systemFolder) {
+    for (const std::string& folder : {programFolder, systemFolder}) {
+        std::string path = folder + "\\" + kZarnApiFileName;
+        if (IsFile(path))
+            return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+}
+
+} // namespace
+
+bool BindZarnApi(std::string& problem) {
+    UnbindZarnApi();
+    const std::string programFolder = FolderOf(ModulePath(nullptr));
+    const std::string systemFolder = SystemFolder();
+    if (programFolder.empty() || systemFolder.empty()) {
+        problem = "The folders to search for " + std::string(kZarnApiFileName) +
+                  " could not be determined.";
+        return false;
+    }
+    HMODULE library = LoadLibraryExA(kZarnApiFileName, nullptr, kSafeSearch);
+    if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER)
+        library = LoadByFullPath(programFolder, systemFolder);
+    if (library != nullptr)
+        return BindLoaded(library, ModulePath(library), problem);
+
+    // Explain the failure by the first file found in search order.
+    const DWORD error = GetLastError();
+    for (const std::string& folder : {programFolder, systemFolder}) {
+        if (IsFile(folder + "\\" + kZarnApiFileName)) {
+            problem = ExplainLoadFailure(folder, error);
+            return false;
+        }
+    }
+    problem = NotFoundMessage(programFolder, systemFolder);
+    return false;
+}
+
+bool BindZarnApiFrom(const std::string& dllPath, std::string& problem) {
+    UnbindZarnApi();
+    HMODULE library = LoadLibraryExA(
+        dllPath.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library != nullptr)
+        return BindLoaded(library, dllPath, problem);
+    const DWORD error = GetLastError();
+    problem = IsFile(dllPath) ? ExplainLoadFailure(FolderOf(dllPath), error)
+                              : MissingFileMessage(dllPath);
+    return false;
 }
 
 void UnbindZarnApi() {

@@ -3,8 +3,10 @@
 #   build/host   native build (clang, AddressSanitizer + UBSan): portable code,
 #                its tests and a short run of each fuzz target
 #   build/win64  mingw-w64 x86_64: the demo, ZARNAPI.dll and the Windows tests,
-#                run under Wine on a private Xvfb display
-#   build/win32  mingw-w64 i686: built only (no 32-bit programs run here)
+#                run under Wine on a private Xvfb display; the win64 package,
+#                unpacked and run from an empty folder
+#   build/win32  mingw-w64 i686: built, portable tests included, not run (no
+#                32-bit programs run here); its PE headers checked natively
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -40,9 +42,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/win64 --output-on
   tee build/win64/ctest.log || rc=1
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 
-# One closing line over both runs: "N passed, N failed".
+echo "== i686 image checks (natively)"
+ctest --test-dir build/win32 --output-on-failure -L image 2>&1 | tee build/win32/ctest.log || rc=1
+
+# One closing line over all runs: "N passed, N failed".
 passed=0 failed=0
-for log in build/host/ctest.log build/win64/ctest.log; do
+for log in build/host/ctest.log build/win64/ctest.log build/win32/ctest.log; do
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$log" | tail -n 1)
   total=$(sed -nE 's/.*out of ([0-9]+).*/\1/p' <<<"$line")
   bad=$(sed -nE 's/.* ([0-9]+) tests failed.*/\1/p' <<<"$line")

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wire/RecordLayout.h"
+
 struct FrameRecord {
     uint8_t bytes[18];
 };
@@ -32,16 +34,27 @@ struct ObservedUpdateRecord {
     uint8_t bytes[14];
 };
 
-static_assert(sizeof(FrameRecord) == 18, "record is a byte image");
-static_assert(sizeof(ObservedUpdateRecord) == 14, "record is a byte image");
+static_assert(IsByteImage<FrameRecord, 18>(), "record is a byte image");
+static_assert(IsByteImage<ObservedUpdateRecord, 14>(), "record is a byte image");
 
-// Field offsets.
+// Both records have room for this many data bytes.
+constexpr size_t kDataFieldSize = 8;
+
+// Field offsets, and each record's fields for the checks of its layout.
 namespace frame_record {
 constexpr size_t kDirection = 0;
 constexpr size_t kFormatAndLength = 1;
 constexpr size_t kArbitration = 2; // 4 bytes
 constexpr size_t kData = 6;
 constexpr size_t kTimeStamp = 14;
+
+constexpr RecordField kFields[] = {
+    {kDirection, 1},         {kFormatAndLength, 1}, {kArbitration, 4},
+    {kData, kDataFieldSize}, {kTimeStamp, 4},
+};
+static_assert(FieldsInsideRecord(kFields, sizeof(FrameRecord)), "fields inside");
+static_assert(FieldsDoNotOverlap(kFields), "fields in order, apart");
+static_assert(LastFieldEndsRecord(kFields, sizeof(FrameRecord)), "fields fill it");
 } // namespace frame_record
 
 namespace observed_update {
@@ -49,15 +62,18 @@ constexpr size_t kRowIndex = 0;
 constexpr size_t kFormatAndLength = 1;
 constexpr size_t kData = 2;
 constexpr size_t kTimeStamp = 10;
+
+constexpr RecordField kFields[] = {
+    {kRowIndex, 1}, {kFormatAndLength, 1}, {kData, kDataFieldSize}, {kTimeStamp, 4}};
+static_assert(FieldsInsideRecord(kFields, sizeof(ObservedUpdateRecord)), "fields inside");
+static_assert(FieldsDoNotOverlap(kFields), "fields in order, apart");
+static_assert(LastFieldEndsRecord(kFields, sizeof(ObservedUpdateRecord)), "fields fill it");
 } // namespace observed_update
 
 // Bits of the direction and the format-and-length bytes.
 constexpr uint8_t kTransmittedBit = 0x04;
 constexpr uint8_t kExtendedBit = 0x80;
 constexpr uint8_t kDataLengthCodeMask = 0x0F;
-
-// Both records have room for this many data bytes.
-constexpr size_t kDataFieldSize = 8;
 
 // The largest identifiers of either format.
 constexpr uint32_t kMaxStdIdentifier = 0x7FF;

@@ -151,8 +151,10 @@ TEST(FrameRecordsTest, EncodedFieldsReadBack) {
         EXPECT_EQ(DataLengthCodeOf(frame), c.dataLengthCode) << c.name;
         EXPECT_EQ(TimeStampOf(frame), c.fields.timeStamp) << c.name;
         EXPECT_EQ(DataOf(frame)[7], 0xA7) << c.name;
-        if (c.fields.format == IdentifierFormat::Extended)
+        // Braced: EXPECT_EQ is an if-else inside, and GCC warns of the else.
+        if (c.fields.format == IdentifierFormat::Extended) {
             EXPECT_EQ(ExtendedIdentifierOf(frame), c.fields.identifier) << c.name;
+        }
 
         const ObservedUpdateRecord update = EncodeObservedUpdate(7, c.fields);
         EXPECT_EQ(RowIndexOf(update), 7) << c.name;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "wire/FrameRecords.h"
+#include "wire/RecordLayout.h"
 
 namespace online_data {
 
@@ -68,6 +69,37 @@ static_assert(ObservedBlockSize(kMaxObservedUpdates) <= kMaxBlockSize, "fits the
 static_assert(ObservedBlockSize(kMaxObservedUpdates + 1) > kMaxBlockSize, "largest count");
 static_assert(TraceBlockSize(kMaxTraceFrames) <= kMaxBlockSize, "fits the length byte");
 static_assert(TraceBlockSize(kMaxTraceFrames + 1) > kMaxBlockSize, "largest count");
+
+// The fields each block kind reads, header included; the blocks of records
+// are checked at their largest record count.
+constexpr RecordField kLastFrameFields[] = {{kLengthOffset, 1},
+                                            {kTypeOffset, 1},
+                                            {kKindOffset, 1},
+                                            {kFrameCounterOffset, 2},
+                                            {kLastFrameOffset, sizeof(FrameRecord)}};
+constexpr RecordField kObservedFields[] = {
+    {kLengthOffset, 1},
+    {kTypeOffset, 1},
+    {kKindOffset, 1},
+    {kUpdateCountOffset, 1},
+    {kUpdatesOffset, sizeof(ObservedUpdateRecord) * kMaxObservedUpdates}};
+constexpr RecordField kTraceFields[] = {
+    {kLengthOffset, 1},     {kTypeOffset, 1},
+    {kKindOffset, 1},       {kPartFlagsOffset, 1},
+    {kTraceCountOffset, 2}, {kTraceFramesOffset, sizeof(FrameRecord) * kMaxTraceFrames}};
+static_assert(kHeaderSize == kKindOffset + 1, "the header is the first three bytes");
+static_assert(FieldsInsideRecord(kLastFrameFields, kLastFrameBlockSize), "fields inside");
+static_assert(FieldsDoNotOverlap(kLastFrameFields), "fields in order, apart");
+static_assert(LastFieldEndsRecord(kLastFrameFields, kLastFrameBlockSize), "frame ends it");
+static_assert(FieldsInsideRecord(kObservedFields, ObservedBlockSize(kMaxObservedUpdates)),
+              "fields inside");
+static_assert(FieldsDoNotOverlap(kObservedFields), "fields in order, apart");
+static_assert(LastFieldEndsRecord(kObservedFields, ObservedBlockSize(kMaxObservedUpdates)),
+              "records end it");
+static_assert(FieldsInsideRecord(kTraceFields, TraceBlockSize(kMaxTraceFrames)), "fields inside");
+static_assert(FieldsDoNotOverlap(kTraceFields), "fields in order, apart");
+static_assert(LastFieldEndsRecord(kTraceFields, TraceBlockSize(kMaxTraceFrames)), "records end it");
+static_assert(kLastFrameBlockSize <= kMaxBlockSize, "fits the length byte");
 
 // A buffer holds at most four blocks.
 constexpr size_t kMaxBlocks = 4;

@@ -34,7 +34,7 @@ std::vector<uint8_t> MaximalBuffer() {
     return builder.Bytes();
 }
 
-constexpr int64_t kRecordsPerBuffer = 1 + 17 + 3 + 13;
+constexpr int64_t kRecordsPerBuffer = 1 + kMaxObservedUpdates + 3 + kMaxTraceFrames;
 
 void ReadBufferAndMakeRowTexts(benchmark::State& state) {
     const std::vector<uint8_t> buffer = MaximalBuffer();

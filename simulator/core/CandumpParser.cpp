@@ -26,7 +26,7 @@ static const ErrorTextRow kErrorTexts[] = {
      "identifier out of range (3 digits: up to 7FF, 8 digits: up to 1FFFFFFF)"},
     {CandumpError::BadData, "data is not pairs of hex digits"},
     {CandumpError::TooManyDataBytes, "more than 8 data bytes"},
-    {CandumpError::RemoteFrame, "remote frames are not replayed"},
+    {CandumpError::BadRemoteLength, "remote frame length is not one digit 0 to 8 after 'R'"},
     {CandumpError::FdFrame, "CAN FD frames are not replayed"},
     {CandumpError::TrailingText, "unexpected text after the frame"},
 };
@@ -93,7 +93,46 @@ CandumpError ParseTimestamp(LineCursor& cursor, uint64_t& timeNs) {
     return CandumpError::None;
 }
 
-CandumpError ParseFrame(std::string_view text, BusFrame& frame) {
+bool IsHexDigits(std::string_view text) {
+    for (char c : text) {
+        if (!HexDigitValue(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether a frame text could be the start of one that parses: an identifier
+// not yet finished, or data cut between the two digits of a byte.
+bool IsStartOfFrame(std::string_view text) {
+    const size_t hash = text.find('#');
+    const std::string_view id = text.substr(0, hash);
+    if (!IsHexDigits(id) || id.size() > 8) {
+        return false;
+    }
+    if (hash == std::string_view::npos) {
+        return true;
+    }
+    const std::string_view data = text.substr(hash + 1);
+    return (id.size() == 3 || id.size() == 8) && data.size() % 2 == 1 && data.size() < 16 &&
+           IsHexDigits(data);
+}
+
+// "R" or "R0" to "R8", as candump writes a remote frame (the digit only when
+// the length asked for is not 0).
+CandumpError ParseRemote(std::string_view text, BusFrame& frame) {
+    if (text.empty()) {
+        frame.length = 0;
+        return CandumpError::None;
+    }
+    if (text.size() != 1 || text[0] < '0' || text[0] > '8') {
+        return CandumpError::BadRemoteLength;
+    }
+    frame.length = static_cast<uint8_t>(text[0] - '0');
+    return CandumpError::None;
+}
+
+CandumpError ParseFrame(std::string_view text, BusFrame& frame, bool& remote) {
     const size_t hash = text.find('#');
     if (hash == std::string_view::npos) {
         return CandumpError::MissingFrame;
@@ -120,18 +159,14 @@ CandumpError ParseFrame(std::string_view text, BusFrame& frame) {
         return CandumpError::FdFrame;
     }
     if (!data.empty() && (data[0] == 'R' || data[0] == 'r')) {
-        return CandumpError::RemoteFrame;
+        remote = true;
+        return ParseRemote(data.substr(1), frame);
     }
     if (data.size() % 2 != 0) {
         return CandumpError::BadData;
     }
     if (data.size() > 16) {
-        for (char c : data) {
-            if (!HexDigitValue(c)) {
-                return CandumpError::BadData;
-            }
-        }
-        return CandumpError::TooManyDataBytes;
+        return IsHexDigits(data) ? CandumpError::TooManyDataBytes : CandumpError::BadData;
     }
     frame.length = static_cast<uint8_t>(data.size() / 2);
     for (size_t i = 0; i < frame.length; ++i) {
@@ -159,35 +194,40 @@ CandumpParse ParseCandumpLine(std::string_view text) {
     CandumpParse result;
     CandumpLine line;
     LineCursor cursor{text, 0};
-    cursor.SkipSpaces();
-    result.error = ParseTimestamp(cursor, line.timeNs);
-    if (result.error != CandumpError::None) {
+    // Each failure notes whether the text ran out there (cut short) or held
+    // something no candump line has.
+    const auto fail = [&result](CandumpError error, bool cutShort) {
+        result.error = error;
+        result.cutShort = cutShort;
         return result;
+    };
+    cursor.SkipSpaces();
+    const CandumpError timeError = ParseTimestamp(cursor, line.timeNs);
+    if (timeError != CandumpError::None) {
+        return fail(timeError, timeError == CandumpError::BadTimestamp && cursor.AtEnd());
     }
     if (!IsSpace(cursor.Peek())) {
-        result.error = cursor.AtEnd() ? CandumpError::MissingInterface : CandumpError::BadTimestamp;
-        return result;
+        return cursor.AtEnd() ? fail(CandumpError::MissingInterface, true)
+                              : fail(CandumpError::BadTimestamp, false);
     }
     cursor.SkipSpaces();
     line.interfaceName = std::string(cursor.TakeUntilSpace());
     if (line.interfaceName.empty()) {
-        result.error = CandumpError::MissingInterface;
-        return result;
+        return fail(CandumpError::MissingInterface, true);
     }
     cursor.SkipSpaces();
     const std::string_view frameText = cursor.TakeUntilSpace();
     if (frameText.empty()) {
-        result.error = CandumpError::MissingFrame;
-        return result;
+        return fail(CandumpError::MissingFrame, true);
     }
-    result.error = ParseFrame(frameText, line.frame);
-    if (result.error != CandumpError::None) {
-        return result;
+    const bool frameEndsText = cursor.AtEnd();
+    const CandumpError frameError = ParseFrame(frameText, line.frame, line.remote);
+    if (frameError != CandumpError::None) {
+        return fail(frameError, frameEndsText && IsStartOfFrame(frameText));
     }
     cursor.SkipSpaces();
     if (!cursor.AtEnd()) {
-        result.error = CandumpError::TrailingText;
-        return result;
+        return fail(CandumpError::TrailingText, false);
     }
     result.line = line;
     return result;
@@ -209,6 +249,13 @@ std::string FormatCandumpLine(const CandumpLine& line) {
     }
     text += id;
     text += '#';
+    if (line.remote) {
+        text += 'R';
+        if (line.frame.length != 0) {
+            text += static_cast<char>('0' + line.frame.length % 10);
+        }
+        return text;
+    }
     for (size_t i = 0; i < line.frame.length && i < line.frame.data.size(); ++i) {
         AppendHexByte(text, line.frame.data[i]);
     }

@@ -5,6 +5,7 @@
 //   LoadSimulatorConfig("/tmp/sim.ini", ...) with "replay = drive.log"
 //       -> the frames of /tmp/drive.log, timed from the first one
 //   a log line "(1.0) can0 12#00" -> error "drive.log(3): identifier is not 3 or 8 hex digits"
+//   a log line "(1.0) can0 123#R" -> skipped, counted and noted in replayNotes
 #pragma once
 
 #include <string>
@@ -15,7 +16,10 @@
 namespace zarnsim {
 
 // The frames of a candump log, offsets from the first frame's time stamp;
-// blank lines are skipped, time must not run backwards, at least one frame.
+// blank lines are skipped, at least one frame. What real captures hold is
+// replayed with a note (config.replayNotes, one a kind): remote frames are
+// skipped and counted, a time stamp before the latest one so far is taken as
+// no delay, a last line cut short is ignored.
 ConfigLoad ParseCandumpLog(std::string_view text, const std::string& fileName, SimConfig config);
 
 // path relative to the folder of configPath (either slash); absolute paths

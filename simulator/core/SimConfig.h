@@ -2,6 +2,7 @@
 // takes without a configuration file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,14 @@
 #include "simulator/core/ScriptedSource.h"
 
 namespace zarnsim {
+
+// A fault in a configuration or log file, or a note on what was done about an
+// oddity in it: where and why.
+struct ConfigError {
+    std::string file;
+    size_t line = 0; // 0: the file as a whole
+    std::string reason;
+};
 
 struct SimConfig {
     uint32_t busBitRate = 500000;        // the virtual nodes' rate
@@ -27,13 +36,11 @@ struct SimConfig {
     std::string replayPath;
     std::vector<ScriptedFrame> replayFrames;
     uint64_t replaySpanNs = 0; // first to last frame
-};
-
-// A fault in a configuration or log file: where and why.
-struct ConfigError {
-    std::string file;
-    size_t line = 0; // 0: the file as a whole
-    std::string reason;
+    // What replaying a real recording took beyond the plain format, one note
+    // a kind (remote frames, time stepping back, a cut last line): the line
+    // where it first happened and what was done. The library reports them.
+    std::vector<ConfigError> replayNotes;
+    size_t replayRemoteFramesSkipped = 0; // the online data records cannot show them
 };
 
 // "sim.ini", 4, "unknown key 'bitrate'" -> "sim.ini(4): unknown key 'bitrate'"

@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "simulator/core/BusFrame.h"
+#include "wire/OnlineDataLayout.h"
 
 namespace zarnsim {
 
 enum class TraceDelivery : uint8_t { Direct, Buffered };
 
 struct TraceChunk {
-    static constexpr size_t kMaxFrames = 13;
+    // A chunk fills one trace block.
+    static constexpr size_t kMaxFrames = online_data::kMaxTraceFrames;
     TraceDelivery mode = TraceDelivery::Direct;
     bool firstPart = false;
     bool lastPart = false;

@@ -54,9 +54,10 @@ std::string EnvironmentConfigPath() {
     return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
 }
 
-// A faulty configuration is told to a debugger and to the console, whichever
-// the user watches; ZARNDLL_Open then fails.
-void ReportConfigError(const zarnsim::ConfigError& error) {
+// A faulty configuration (ZARNDLL_Open then fails) and what was done about a
+// replay log's oddities are told to a debugger and to the console, whichever
+// the user watches.
+void ReportConfigMessage(const zarnsim::ConfigError& error) {
     const std::string message = "ZARNAPI simulator: " + zarnsim::FormatConfigError(error) + "\n";
     OutputDebugStringA(message.c_str());
     std::fputs(message.c_str(), stderr);
@@ -67,7 +68,11 @@ zarnsim::ConfigLoad LoadConfiguration() {
     zarnsim::ConfigLoad load =
         zarnsim::LoadSimulatorConfig(EnvironmentConfigPath(), ConfigPathBesideThisDll());
     if (!load.config) {
-        ReportConfigError(load.error);
+        ReportConfigMessage(load.error);
+        return load;
+    }
+    for (const zarnsim::ConfigError& note : load.config->replayNotes) {
+        ReportConfigMessage(note);
     }
     return load;
 }

@@ -75,7 +75,9 @@ static const BadLineCase kBadLines[] = {
     {"(1.0) can0 123#ABC", CandumpError::BadData},
     {"(1.0) can0 123#GG", CandumpError::BadData},
     {"(1.0) can0 123#001122334455667788", CandumpError::TooManyDataBytes},
-    {"(1.0) can0 123#R", CandumpError::RemoteFrame},
+    {"(1.0) can0 123#R9", CandumpError::BadRemoteLength},
+    {"(1.0) can0 123#R44", CandumpError::BadRemoteLength},
+    {"(1.0) can0 123#RX", CandumpError::BadRemoteLength},
     {"(1.0) can0 123##1AA", CandumpError::FdFrame},
     {"(1.0) can0 123#00 extra", CandumpError::TrailingText},
 };
@@ -89,11 +91,74 @@ TEST(CandumpParser, BadLinesSayWhy) {
     }
 }
 
+struct RemoteLineCase {
+    const char* line;
+    uint32_t id;
+    IdFormat format;
+    uint8_t length;
+};
+
+static const RemoteLineCase kRemoteLines[] = {
+    {"(1.0) can0 123#R", 0x123, IdFormat::Standard, 0},
+    {"(1.0) can0 123#R4", 0x123, IdFormat::Standard, 4},
+    {"(1.0) can0 7DF#r8", 0x7DF, IdFormat::Standard, 8},
+    {"(1.0) can0 1ABCDEF0#R0", 0x1ABCDEF0, IdFormat::Extended, 0},
+};
+
+TEST(CandumpParser, RemoteFramesParseWithTheirLength) {
+    for (const RemoteLineCase& c : kRemoteLines) {
+        const CandumpParse parse = ParseCandumpLine(c.line);
+        ASSERT_TRUE(parse.line) << c.line << ": " << CandumpErrorText(parse.error);
+        EXPECT_TRUE(parse.line->remote) << c.line;
+        EXPECT_EQ(parse.line->frame.id, c.id) << c.line;
+        EXPECT_EQ(parse.line->frame.format, c.format) << c.line;
+        EXPECT_EQ(parse.line->frame.length, c.length) << c.line;
+    }
+    EXPECT_FALSE(ParseCandumpLine("(1.0) can0 123#00").line->remote);
+}
+
+struct CutLineCase {
+    const char* line;
+    bool cutShort; // could a capture stopped mid-line have left it
+};
+
+static const CutLineCase kCutLines[] = {
+    {"(", true},
+    {"(1436509052", true},
+    {"(1436509052.2497", true},
+    {"(1436509052.249713)", true},
+    {"(1436509052.249713) ", true},
+    {"(1436509052.249713) can0", true},
+    {"(1436509052.249713) can0 1", true},
+    {"(1436509052.249713) can0 18FEF10", true},
+    {"(1436509052.249713) can0 123#D", true},
+    {"(1436509052.249713) can0 123#DEADB", true},
+    {"(1436509052.249713) can0 18FEF100#001122334455667", true},
+    {"(1436509052.249713) can0 123#DEADB ", false}, // the text went on past the frame
+    {"(1436509052.249713) can0 123#DE AD", false},
+    {"(1436509052.249713) can0 123#DEADBG", false},
+    {"(1436509052.249713) can0 12G", false},
+    {"(1436509052.249713) can0 123456789", false},
+    {"(1436509052.249713) can0 12#0", false},
+    {"(1436509052.249713) can0 123#R9", false},
+    {"(1436509052.249713) can0 123##1", false},
+    {"(1436509052.2497x", false},
+    {"date time", false},
+};
+
+TEST(CandumpParser, LinesCutShortAreToldFromBadOnes) {
+    for (const CutLineCase& c : kCutLines) {
+        const CandumpParse parse = ParseCandumpLine(c.line);
+        ASSERT_FALSE(parse.line) << c.line;
+        EXPECT_EQ(parse.cutShort, c.cutShort) << "'" << c.line << "'";
+    }
+}
+
 TEST(CandumpParser, ParsedLinesPrintBackAsCandumpWritesThem) {
     const char* lines[] = {
-        "(1436509052.249713) can0 123#DEADBEEF",
-        "(0000000000.000001) vcan1 1ABCDEF0#",
-        "(0000000001.500000) can0 7FF#0102",
+        "(1436509052.249713) can0 123#DEADBEEF", "(0000000000.000001) vcan1 1ABCDEF0#",
+        "(0000000001.500000) can0 7FF#0102",     "(0000000001.500000) can0 7DF#R",
+        "(0000000001.500000) can0 18DAF110#R8",
     };
     for (const char* line : lines) {
         const CandumpParse parse = ParseCandumpLine(line);

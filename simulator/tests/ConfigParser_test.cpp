@@ -139,12 +139,30 @@ TEST_F(ConfigFiles, BadLogLineNamesTheLogFileAndLine) {
               m_folder + "sim_test_bad.log(2): identifier is not 3 or 8 hex digits");
 }
 
-TEST_F(ConfigFiles, LogTimeMustNotRunBackwards) {
+TEST_F(ConfigFiles, LogTimeRunningBackwardsIsNoDelayAndNoted) {
     const ConfigLoad load =
         ParseCandumpLog("(2.0) can0 10A#01\n(1.0) can0 10A#01\n", "x.log", SimConfig{});
-    ASSERT_FALSE(load.config);
-    EXPECT_EQ(load.error.line, 2u);
+    ASSERT_TRUE(load.config) << FormatConfigError(load.error);
+    ASSERT_EQ(load.config->replayFrames.size(), 2u);
+    EXPECT_EQ(load.config->replayFrames[1].offsetNs, 0u);
+    ASSERT_EQ(load.config->replayNotes.size(), 1u);
+    EXPECT_EQ(load.config->replayNotes[0].line, 2u);
     EXPECT_FALSE(ParseCandumpLog("\n\n", "x.log", SimConfig{}).config);
+}
+
+TEST_F(ConfigFiles, LogNotesNameTheLogFile) {
+    Write("sim_test_car.log", "(1.0) can0 10A#01\n(1.1) can0 7DF#R\n(1.2) can0 10A#02\n(1.3) ca");
+    const std::string config = Write("sim_test4.ini", "replay = sim_test_car.log\n");
+    const ConfigLoad load = LoadConfigFile(config);
+    ASSERT_TRUE(load.config) << FormatConfigError(load.error);
+    ASSERT_EQ(load.config->replayNotes.size(), 2u);
+    EXPECT_EQ(FormatConfigError(load.config->replayNotes[0]),
+              m_folder +
+                  "sim_test_car.log(2): remote frame skipped, the online data records have no "
+                  "remote bit (1 in all)");
+    EXPECT_EQ(FormatConfigError(load.config->replayNotes[1]),
+              m_folder + "sim_test_car.log(4): last line cut short (no frame \"identifier#data\" "
+                         "after the interface name), ignored");
 }
 
 TEST_F(ConfigFiles, WhichFileIsRead) {

@@ -1,7 +1,10 @@
-// Binding ZARNAPI.dll by ordinal: from the program's own folder only, and a
-// clear account of what is missing. The folder of this test holds the
-// recording library as ZARNAPI.dll; partial/ holds one that lacks
-// ZARNDLL_Open; nodll/ holds none.
+// Binding ZARNAPI.dll by ordinal: from the program's own folder first, never
+// the current directory, and a clear account of why a library cannot be
+// used. The folder of this test holds the recording library as ZARNAPI.dll;
+// partial/ holds one that lacks ZARNDLL_Open; otherbuild/ one of the other build;
+// needy/ one whose own dependency is missing; nodll/ none. (The system
+// folder, searched after the program's, is tested with the real program in
+// DemoProcessTest.cpp.)
 #include "control/ZarnApiLoader.h"
 
 #include <windows.h>
@@ -11,6 +14,11 @@
 #include <string>
 
 namespace {
+
+// The width of the library in otherbuild/: the one this program is not.
+std::string OtherBitness() {
+    return sizeof(void*) == 8 ? "32-bit" : "64-bit";
+}
 
 std::string OwnFolder() {
     char path[MAX_PATH];
@@ -65,8 +73,15 @@ TEST_F(BindingTest, NamesWhatIsMissingAndBindsNothing) {
         {OwnFolder() + "partial\\ZARNAPI.dll",
          "The interface library " + OwnFolder() +
              "partial\\ZARNAPI.dll has no function ZARNDLL_Open (ordinal 89)."},
+        {OwnFolder() + "otherbuild\\ZARNAPI.dll",
+         "ZARNAPI.dll in " + OwnFolder() + "otherbuild is a " + OtherBitness() +
+             " library; use the " + OtherBitness() + " ZarnAPI Demo."},
+        {OwnFolder() + "needy\\ZARNAPI.dll", "The interface library " + OwnFolder() +
+                                                 "needy\\ZARNAPI.dll was found, but a library "
+                                                 "it needs is missing."},
     };
     for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
         std::string problem;
         EXPECT_FALSE(BindZarnApiFrom(c.path, problem));
         EXPECT_EQ(problem, c.problem);

@@ -1,8 +1,10 @@
-// The real "ZarnAPI Demo.exe" as a process: it says which part of its library
-// is missing and ends cleanly, and with the simulated library it walks to
+// The real "ZarnAPI Demo.exe" as a process: it finds its library beside
+// itself, else in the system folder, never along PATH; it says why a library
+// cannot be used and ends cleanly; and with the simulated library it walks to
 // online and shows what the virtual bus carries. Copies of the program sit in
-// nodll/ (no library), partial/ (a library without ZARNDLL_Open) and withsim/
-// (the simulated ZARNAPI.dll) below this test's folder.
+// nodll/ (no library), partial/ (a library without ZARNDLL_Open), withsim/
+// (the simulated ZARNAPI.dll), otherbuild/ (a ZARNAPI.dll of the other build) and needy/
+// (a ZARNAPI.dll whose own dependency is missing) below this test's folder.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,40 +21,113 @@ namespace {
 // Generous: only a broken program waits this long.
 constexpr DWORD kPatienceMs = 30000;
 
-std::string OwnFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
+// The width of the library in otherbuild/: the one this program is not.
+std::string OtherBitness() {
+    return sizeof(void*) == 8 ? "32-bit" : "64-bit";
 }
 
-TEST(DemoProcessTest, MissingLibraryIsNamedAndTheProgramEndsCleanly) {
+std::string SystemFolder() {
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    return std::string(path, length);
+}
+
+std::string SystemFolderLibrary() {
+    return SystemFolder() + "\\ZARNAPI.dll";
+}
+
+// Starts the program in `folder` below this test's one and expects a message
+// box with `message` in place of the main dialog; then the program ends.
+void ExpectMessageAndCleanEnd(const std::string& folder, const std::string& message) {
+    SCOPED_TRACE(folder);
+    DemoProcess demo;
+    ASSERT_TRUE(demo.Start(ProgramFolder() + folder + "\\ZarnAPI Demo.exe"));
+    HWND box = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), message);
+    // No main dialog behind it.
+    EXPECT_EQ(GetDlgItem(box, IDC_BTN_INIT), nullptr);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(demo.WaitForExit(kPatienceMs), 0);
+}
+
+// Starts the program in `folder` and expects its main dialog; then closes it.
+void ExpectMainDialog(const std::string& folder) {
+    SCOPED_TRACE(folder);
+    DemoProcess demo;
+    ASSERT_TRUE(demo.Start(ProgramFolder() + folder + "\\ZarnAPI Demo.exe"));
+    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr) << WindowText(GetDlgItem(dialog, 0xFFFF));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(demo.WaitForExit(kPatienceMs), 0);
+}
+
+// Tests that put a ZARNAPI.dll into the Wine prefix's system folder take it
+// out again, and start without one whatever an earlier run left.
+class SystemFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { DeleteFileA(SystemFolderLibrary().c_str()); }
+    void TearDown() override { DeleteFileA(SystemFolderLibrary().c_str()); }
+    static void InstallInSystemFolder(const std::string& folder) {
+        ASSERT_TRUE(CopyFileA((ProgramFolder() + folder + "\\ZARNAPI.dll").c_str(),
+                              SystemFolderLibrary().c_str(), FALSE))
+            << GetLastError();
+    }
+};
+
+TEST_F(SystemFolderTest, ALibraryThatCannotBeUsedIsExplainedAndTheProgramEndsCleanly) {
     struct Case {
         const char* folder;
         std::string message;
     };
     const Case kCases[] = {
-        {"nodll", "The interface library " + OwnFolder() + "nodll\\ZARNAPI.dll is missing."},
-        {"partial", "The interface library " + OwnFolder() +
+        {"nodll", "ZARNAPI.dll was found neither in the program's folder " + ProgramFolder() +
+                      "nodll nor in the system folder " + SystemFolder() + "."},
+        {"partial", "The interface library " + ProgramFolder() +
                         "partial\\ZARNAPI.dll has no function ZARNDLL_Open (ordinal 89)."},
+        {"otherbuild", "ZARNAPI.dll in " + ProgramFolder() + "otherbuild is a " + OtherBitness() +
+                           " library; use the " + OtherBitness() + " ZarnAPI Demo."},
+        {"needy", "The interface library " + ProgramFolder() +
+                      "needy\\ZARNAPI.dll was found, but a library it needs is missing."},
     };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.folder);
-        DemoProcess demo;
-        ASSERT_TRUE(demo.Start(OwnFolder() + c.folder + "\\ZarnAPI Demo.exe"));
-        HWND box = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)), c.message);
-        // No main dialog behind it.
-        EXPECT_EQ(GetDlgItem(box, IDC_BTN_INIT), nullptr);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        EXPECT_EQ(demo.WaitForExit(kPatienceMs), 0);
-    }
+    for (const Case& c : kCases)
+        ExpectMessageAndCleanEnd(c.folder, c.message);
+}
+
+TEST_F(SystemFolderTest, TheLibraryInTheSystemFolderIsUsedWhenNoneIsBesideTheProgram) {
+    InstallInSystemFolder("withsim");
+    ExpectMainDialog("nodll");
+}
+
+TEST_F(SystemFolderTest, TheSystemFolderLibraryIsNamedByItsPath) {
+    InstallInSystemFolder("partial");
+    ExpectMessageAndCleanEnd("nodll", "The interface library " + SystemFolderLibrary() +
+                                          " has no function ZARNDLL_Open (ordinal 89).");
+}
+
+TEST_F(SystemFolderTest, TheLibraryBesideTheProgramComesFirst) {
+    InstallInSystemFolder("partial");
+    ExpectMainDialog("withsim");
+}
+
+TEST_F(SystemFolderTest, PathIsNotSearched) {
+    // The program inherits a PATH that leads to a good library.
+    char saved[32767];
+    DWORD length = GetEnvironmentVariableA("PATH", saved, sizeof saved);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, sizeof saved);
+    std::string path = ProgramFolder() + "withsim;" + ProgramFolder() + ";" + saved;
+    ASSERT_TRUE(SetEnvironmentVariableA("PATH", path.c_str()));
+    ExpectMessageAndCleanEnd("nodll", "ZARNAPI.dll was found neither in the program's folder " +
+                                          ProgramFolder() + "nodll nor in the system folder " +
+                                          SystemFolder() + ".");
+    SetEnvironmentVariableA("PATH", saved);
 }
 
 TEST(DemoProcessTest, WalksToOnlineWithTheSimulatedLibrary) {
     DemoProcess demo;
-    ASSERT_TRUE(demo.Start(OwnFolder() + "withsim\\ZarnAPI Demo.exe"));
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\ZarnAPI Demo.exe"));
     HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr);
@@ -73,9 +148,9 @@ TEST(DemoProcessTest, WalksToOnlineWithTheSimulatedLibrary) {
 // icon. A window of the process showing the static text 0xFFFF is a message
 // box, the main dialog has none.
 TEST(DemoProcessTest, LogFileThatCannotBeOpenedIsSaidAndTheProgramRunsOn) {
-    std::string path = OwnFolder() + "no such folder\\frames.log";
+    std::string path = ProgramFolder() + "no such folder\\frames.log";
     DemoProcess demo;
-    ASSERT_TRUE(demo.Start(OwnFolder() + "withsim\\ZarnAPI Demo.exe", "/log \"" + path + "\""));
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\ZarnAPI Demo.exe", "/log \"" + path + "\""));
     HWND box = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(WindowText(GetDlgItem(box, 0xFFFF)),
@@ -99,10 +174,10 @@ TEST(DemoProcessTest, LogFileThatCannotBeOpenedIsSaidAndTheProgramRunsOn) {
 }
 
 TEST(DemoProcessTest, LogOptionWritesTheFramesShownAsCandumpLines) {
-    std::string path = OwnFolder() + "withsim\\frames shown.log";
+    std::string path = ProgramFolder() + "withsim\\frames shown.log";
     DeleteFileA(path.c_str());
     DemoProcess demo;
-    ASSERT_TRUE(demo.Start(OwnFolder() + "withsim\\ZarnAPI Demo.exe", "/log \"" + path + "\""));
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\ZarnAPI Demo.exe", "/log \"" + path + "\""));
     HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr);

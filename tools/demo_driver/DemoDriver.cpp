@@ -17,18 +17,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: demo_driver READY-FILE DONE-FILE\n");
         return 2;
     }
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    folder = folder.substr(0, folder.find_last_of('\\') + 1);
-
     DemoProcess demo;
-    if (!demo.Start(folder + "ZarnAPI Demo.exe")) {
+    if (!demo.Start(ProgramFolder() + "ZarnAPI Demo.exe")) {
         std::fprintf(stderr, "demo_driver: cannot start the demo\n");
         return 1;
     }
-    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", 30000);
-    if (dialog == nullptr || GetDlgItem(dialog, IDC_BTN_INIT) == nullptr) {
+    HWND dialog = demo.WaitForMainDialog(30000);
+    if (dialog == nullptr) {
         std::fprintf(stderr, "demo_driver: the main dialog did not appear\n");
         return 1;
     }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ui/resource.h"
+
 DemoProcess::~DemoProcess() {
     if (m_info.hProcess != nullptr) {
         if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT)
@@ -29,6 +31,7 @@ namespace {
 struct Search {
     DWORD processId;
     const std::string* caption;
+    int childId; // 0: any
     HWND found;
 };
 
@@ -43,6 +46,8 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
         return TRUE;
     if (!search->caption->empty() && WindowText(window) != *search->caption)
         return TRUE;
+    if (search->childId != 0 && GetDlgItem(window, search->childId) == nullptr)
+        return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -50,7 +55,19 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
 } // namespace
 
 HWND DemoProcess::WaitForDialog(const std::string& caption, DWORD timeoutMs) const {
-    Search search{m_info.dwProcessId, &caption, nullptr};
+    return WaitForWindow(caption, 0, timeoutMs);
+}
+
+HWND DemoProcess::WaitForMainDialog(DWORD timeoutMs) const {
+    return WaitForWindow("ZarnAPI Demo", IDC_BTN_INIT, timeoutMs);
+}
+
+HWND DemoProcess::WaitForMessageBox(DWORD timeoutMs) const {
+    return WaitForWindow("", 0xFFFF, timeoutMs);
+}
+
+HWND DemoProcess::WaitForWindow(const std::string& caption, int childId, DWORD timeoutMs) const {
+    Search search{m_info.dwProcessId, &caption, childId, nullptr};
     WaitUntil(
         [&] {
             EnumWindows(&MatchWindow, reinterpret_cast<LPARAM>(&search));
@@ -68,12 +85,36 @@ long DemoProcess::WaitForExit(DWORD timeoutMs) {
     return static_cast<long>(code);
 }
 
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
 bool ClickControl(HWND dialog, int id) {
     HWND control = GetDlgItem(dialog, id);
     if (control == nullptr || !IsWindowEnabled(control))
         return false;
     SendMessageA(control, BM_CLICK, 0, 0);
     return true;
+}
+
+bool SelectComboItem(HWND dialog, int id, int index) {
+    HWND combo = GetDlgItem(dialog, id);
+    if (combo == nullptr || !IsWindowEnabled(combo) ||
+        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0) != index)
+        return false;
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+    return true;
+}
+
+bool SetControlText(HWND dialog, int id, const std::string& text) {
+    // WM_SETTEXT, like WM_GETTEXT, is carried across processes.
+    HWND control = GetDlgItem(dialog, id);
+    return control != nullptr &&
+           SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0;
 }
 
 int ListRowCount(HWND dialog, int listId) {

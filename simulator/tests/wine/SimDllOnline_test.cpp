@@ -101,6 +101,27 @@ TEST_F(SimDllOnline, ReplayedLogTakesThePlaceOfTheVirtualNodes) {
     EXPECT_EQ(std::memcmp(DataOf(row0), expected, 4), 0);
 }
 
+TEST_F(SimDllOnline, RealCaptureWithRemoteFramesStepsBackAndACutLineReplays) {
+    const std::string log = TempFile("zarnapi_sim_car.log");
+    std::ofstream(log, std::ios::binary) << "(1436509052.249713) can0 10A#DEADBEEF\n"
+                                            "(1436509052.250000) can0 7DF#R\n"
+                                            "(1436509052.259713) can0 200#0102\n"
+                                            "(1436509052.259000) can0 10A#0304\n"
+                                            "(1436509052.26";
+    UseConfig("replay = zarnapi_sim_car.log\n");
+    BringTo(Phase::Online);
+    Sleep(150);
+    const Fetched fetched = Fetch();
+    ASSERT_EQ(fetched.status, S::Ok);
+    ExpectWellFormed(fetched.data, fetched.blockCount);
+    ASSERT_TRUE(fetched.data.observedKind1);
+    ASSERT_EQ(fetched.data.observedKind1->recordsRead, 2u); // 10A and 200
+    const ObservedUpdateRecord& row0 = fetched.data.observedKind1->records[0];
+    EXPECT_EQ(RowIndexOf(row0), 0);
+    ASSERT_EQ(DataByteCountOf(row0), 2u); // the frame stamped back, sent after 200
+    EXPECT_EQ(DataOf(row0)[0], 0x03);
+}
+
 TEST_F(SimDllOnline, ManyFetchesAllReadBackWhole) {
     BringTo(Phase::Online);
     ASSERT_EQ(AsStatus(ZARNDLL_DefineRequest(0x101, 0xFE, 0xA9, 1)), S::Ok);

@@ -1,0 +1,74 @@
+// A candump log replayed once in place of the virtual nodes (replay/): the
+// demo, told to observe the log's standard identifiers, ends up showing each
+// one's last frame of the log, and the log's last frame in the Last Frame row.
+#include <fstream>
+#include <map>
+
+#include "tests/e2e/E2eSupport.h"
+#include "ui/resource.h"
+
+namespace {
+
+// Position of 125000, the rate of the log's bus, in the bit-rate list.
+constexpr int kItem125000 = 11;
+
+// What the log should leave on the screen, read from the log itself.
+struct LogOutcome {
+    std::string observedText;                    // "0F1,2A5,7DF": standard ids, first seen first
+    std::map<std::string, std::string> lastData; // id -> data text of its last frame
+    FrameText lastFrame;                         // the last standard frame
+};
+
+// "(1700000000.010000) can0 2A5#A0A1" -> id "2A5", data "A0  A1  ". Extended
+// identifiers (eight digits) are left out: the list shows only 11 bits of them.
+LogOutcome ReadLog(const std::string& path) {
+    LogOutcome outcome;
+    std::ifstream log(path);
+    std::string stamp, bus, frame;
+    while (log >> stamp >> bus >> frame) {
+        const std::string id = frame.substr(0, frame.find('#'));
+        if (id.size() != 3)
+            continue;
+        std::string data;
+        for (size_t at = id.size() + 1; at + 1 < frame.size(); at += 2)
+            data += frame.substr(at, 2) + "  ";
+        if (outcome.lastData.count(id) == 0)
+            outcome.observedText += (outcome.observedText.empty() ? "" : ",") + id;
+        outcome.lastData[id] = data;
+        outcome.lastFrame = {id, "Rx", data};
+    }
+    return outcome;
+}
+
+TEST(ReplayTest, TheLogsIdentifiersAndLastFramesAppear) {
+    ScenarioDemo demo("replay");
+    ASSERT_NE(demo.Dialog(), nullptr);
+    const LogOutcome log = ReadLog(demo.Folder() + "replay.log");
+    ASSERT_GE(log.lastData.size(), 2u) << "replay.log has too few standard frames";
+
+    ASSERT_TRUE(demo.Click({IDC_BTN_INIT, IDC_BTN_OPEN}));
+    ASSERT_TRUE(SetControlText(demo.Dialog(), IDC_EDIT_OBSERVED, log.observedText));
+    ASSERT_TRUE(SelectComboItem(demo.Dialog(), IDC_COMBO_BITRATE, kItem125000));
+    ASSERT_TRUE(demo.Click({IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER}));
+
+    // Each observed row at its identifier's last frame of the log, the Last
+    // Frame row at the log's last frame.
+    auto logShown = [&] {
+        const std::vector<ListRow> rows = demo.Rows(IDC_LIST_OBSERVED);
+        if (rows.size() != log.lastData.size() + 1 || rows.back()[5] != "Last Frame")
+            return false;
+        for (size_t row = 0; row + 1 < rows.size(); ++row) {
+            const FrameText shown = FrameOf(rows[row]);
+            const auto last = log.lastData.find(shown.id);
+            if (last == log.lastData.end() || last->second != shown.data)
+                return false;
+        }
+        return FrameOf(rows.back()) == log.lastFrame;
+    };
+    EXPECT_TRUE(demo.Await("the log's last frames in the observed and Last Frame rows", logShown));
+
+    ASSERT_TRUE(demo.Click({IDC_BTN_OFFLINE, IDC_BTN_CLOSE, IDC_BTN_DEINIT}));
+    EXPECT_TRUE(demo.CloseProgram());
+}
+
+} // namespace

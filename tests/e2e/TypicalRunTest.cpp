@@ -1,0 +1,68 @@
+// The typical run against the virtual vehicle (typical/ZARNAPI.ini): polling
+// fills the observed rows and the Last Frame row and keeps them changing; the
+// periodic request's buffered sequence fills the trace; a frame sent is
+// appended to it; then back to the start and "Close".
+#include "tests/e2e/E2eSupport.h"
+#include "ui/resource.h"
+
+namespace {
+
+// Every observed row has a time and data, and the Last Frame row follows them.
+bool ObservedRowsFilled(const std::vector<ListRow>& rows) {
+    if (rows.size() != 4 || rows[3].size() != 6 || rows[3][5] != "Last Frame")
+        return false;
+    for (const ListRow& row : rows)
+        if (row[0].empty() || row[1].empty() || row[4].empty())
+            return false;
+    return true;
+}
+
+TEST(TypicalRunTest, PollingThePeriodicRequestAndASentFrame) {
+    ScenarioDemo demo("typical");
+    ASSERT_NE(demo.Dialog(), nullptr);
+    ASSERT_TRUE(demo.WalkToPolling());
+    EXPECT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_BTN_TIMER)), "Stop  Timer");
+
+    auto filled = [&] { return ObservedRowsFilled(demo.Rows(IDC_LIST_OBSERVED)); };
+    ASSERT_TRUE(demo.Await("the observed rows and the Last Frame row to fill", filled));
+    const std::vector<ListRow> first = demo.Rows(IDC_LIST_OBSERVED);
+    // The observed rows keep the identifiers and direction the parse gave them.
+    const char* const kObserved[] = {"10A", "200", "300"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(first[row][1], kObserved[row]);
+        EXPECT_EQ(first[row][3], "Rx");
+        EXPECT_EQ(first[row][5], "");
+    }
+    // The poll goes on: 10A, sent every 10 ms, shows a later time.
+    auto later = [&] {
+        const std::vector<ListRow> now = demo.Rows(IDC_LIST_OBSERVED);
+        return !now.empty() && now[0][0] > first[0][0];
+    };
+    EXPECT_TRUE(demo.Await("the 10A row to show a later frame", later));
+    EXPECT_TRUE(demo.Rows(IDC_LIST_TRACE).empty()) << "nothing sent, no request: no trace";
+
+    // The request and the answers of the two configured units, one per fault
+    // code and a closing frame each, replace the trace as one sequence.
+    const std::vector<FrameText> kSequence = {
+        {"101", "Tx", "FE  A9  81  00  00  00  12  "}, {"7E8", "Rx", "81  01  01  00  2F  "},
+        {"7E8", "Rx", "81  12  34  00  2F  "},         {"7E8", "Rx", "81  00  00  00  FF  "},
+        {"7E9", "Rx", "81  00  00  00  FF  "},
+    };
+    ASSERT_TRUE(demo.Click({IDC_CHECK_PERIODIC}));
+    auto sequenceShown = [&] { return FramesOf(demo.Rows(IDC_LIST_TRACE)) == kSequence; };
+    ASSERT_TRUE(demo.Await("the periodic request's sequence in the trace", sequenceShown));
+
+    // A sequence just came: the next is 2 s away, time enough to see the
+    // frame sent appended after it.
+    std::vector<FrameText> withSent = kSequence;
+    withSent.push_back({"123", "Tx", "AA  55  AA  55  "});
+    ASSERT_TRUE(demo.Click({IDC_BTN_SEND}));
+    auto sentShown = [&] { return FramesOf(demo.Rows(IDC_LIST_TRACE)) == withSent; };
+    EXPECT_TRUE(demo.Await("the frame sent after the sequence", sentShown));
+
+    ASSERT_TRUE(demo.Click({IDC_BTN_OFFLINE, IDC_BTN_CLOSE, IDC_BTN_DEINIT}));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(demo.Dialog(), IDC_BTN_INIT)));
+    EXPECT_TRUE(demo.CloseProgram());
+}
+
+} // namespace
