@@ -39,21 +39,27 @@ CandumpFrame CandumpFrameOf(const ObservedUpdateRecord& record, uint32_t rowIden
 }
 
 std::string FormatCandumpLogLine(const CandumpFrame& frame, std::string_view interfaceName) {
-    char time[32];
-    std::snprintf(time, sizeof time, "(%010u.%06u) ",
-                  static_cast<unsigned>(frame.timeStamp / 10000),
-                  static_cast<unsigned>(frame.timeStamp % 10000 * 100));
-    char identifier[16];
-    bool extended = frame.format == IdentifierFormat::Extended;
-    std::snprintf(identifier, sizeof identifier, extended ? "%08X#" : "%03X#",
-                  static_cast<unsigned>(Masked(frame.format, frame.identifier)));
-    std::string line = time;
-    line.append(interfaceName.data(), interfaceName.size());
-    line += ' ';
-    line += identifier;
+    std::string line;
+    AppendCandumpHead(line, uint64_t{frame.timeStamp} * 100, interfaceName, frame.format,
+                      frame.identifier);
     size_t length = frame.length < kDataFieldSize ? frame.length : kDataFieldSize;
     for (size_t i = 0; i < length; ++i)
         AppendHexByte(line, frame.data[i]);
     line += '\n';
     return line;
+}
+
+void AppendCandumpHead(std::string& line, uint64_t microseconds, std::string_view interfaceName,
+                       IdentifierFormat format, uint32_t identifier) {
+    char time[48];
+    std::snprintf(time, sizeof time, "(%010llu.%06llu) ",
+                  static_cast<unsigned long long>(microseconds / 1000000),
+                  static_cast<unsigned long long>(microseconds % 1000000));
+    line += time;
+    line.append(interfaceName.data(), interfaceName.size());
+    line += ' ';
+    char text[16];
+    std::snprintf(text, sizeof text, format == IdentifierFormat::Extended ? "%08X#" : "%03X#",
+                  static_cast<unsigned>(Masked(format, identifier)));
+    line += text;
 }

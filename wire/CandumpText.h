@@ -39,3 +39,10 @@ CandumpFrame CandumpFrameOf(const ObservedUpdateRecord& record, uint32_t rowIden
 
 // The line with its newline.
 std::string FormatCandumpLogLine(const CandumpFrame& frame, std::string_view interfaceName);
+
+// What every line begins with, up to and including the '#':
+// "(seconds.microseconds) interface identifier#". Bits of the identifier
+// beyond the format's width (11 or 29) are dropped.
+//   AppendCandumpHead(line, 1500000, "can0", Standard, 0x7FF) -> "(0000000001.500000) can0 7FF#"
+void AppendCandumpHead(std::string& line, uint64_t microseconds, std::string_view interfaceName,
+                       IdentifierFormat format, uint32_t identifier);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "wire/CandumpText.h"
 #include "wire/FrameRecords.h"
 #include "wire/HexText.h"
 
@@ -234,21 +235,11 @@ CandumpParse ParseCandumpLine(std::string_view text) {
 }
 
 std::string FormatCandumpLine(const CandumpLine& line) {
-    char head[64];
-    std::snprintf(head, sizeof(head), "(%010llu.%06llu) ",
-                  static_cast<unsigned long long>(line.timeNs / 1000000000ull),
-                  static_cast<unsigned long long>(line.timeNs % 1000000000ull / 1000ull));
-    std::string text = head;
-    text += line.interfaceName;
-    text += ' ';
-    char id[16];
-    if (line.frame.format == IdFormat::Standard) {
-        std::snprintf(id, sizeof(id), "%03X", static_cast<unsigned>(line.frame.id));
-    } else {
-        std::snprintf(id, sizeof(id), "%08X", static_cast<unsigned>(line.frame.id));
-    }
-    text += id;
-    text += '#';
+    std::string text;
+    AppendCandumpHead(text, line.timeNs / 1000u, line.interfaceName,
+                      line.frame.format == IdFormat::Standard ? IdentifierFormat::Standard
+                                                              : IdentifierFormat::Extended,
+                      line.frame.id);
     if (line.remote) {
         text += 'R';
         if (line.frame.length != 0) {
