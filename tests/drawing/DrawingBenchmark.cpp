@@ -22,6 +22,7 @@
 #include "monitor/OnlineDataReader.h"
 #include "monitor/RowText.h"
 #include "tests/dialog/RecordingLibrary.h"
+#include "tests/drawing/BenchSupport.h"
 #include "ui/DemoDlg.h"
 
 namespace {
@@ -35,36 +36,6 @@ class BenchDlg : public CDemoDlg {
     using CDemoDlg::m_ObservedList;
     using CDemoDlg::m_TraceList;
 };
-
-void Click(HWND dialog, int id) {
-    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
-}
-
-// Lets every pending paint and message run, as the message loop would.
-void DrawEverything(HWND dialog) {
-    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-OnlineBufferBuilder MaximalFetch(uint16_t counter) {
-    std::vector<ObservedUpdateRecord> kind1, kind2;
-    for (uint8_t row = 0; row < 17; ++row)
-        kind1.push_back(MakeTestUpdate(row, 0x08, counter * 1000u + row, row));
-    for (uint8_t row = 17; row < 20; ++row)
-        kind2.push_back(MakeTestUpdate(row, 0x08, counter * 1000u + row, row));
-    std::vector<FrameRecord> trace;
-    for (int i = 0; i < 13; ++i)
-        trace.push_back(MakeTestFrame(0x100u + static_cast<uint32_t>(i), 0x08, counter * 1000u));
-    return OnlineBufferBuilder()
-        .LastFrame(counter, MakeTestFrame(0x7FF, 0x08, counter * 1000u))
-        .ObservedUpdates(1, kind1)
-        .ObservedUpdates(2, kind2)
-        .Trace(0x10, 0, trace);
-}
 
 // The same rows written one at a time, each drawn before the next.
 void WriteRowByRow(BenchDlg& dialog, const OnlineBufferBuilder& buffer) {

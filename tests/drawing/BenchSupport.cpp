@@ -1,0 +1,33 @@
+#include "tests/drawing/BenchSupport.h"
+
+#include <vector>
+
+void Click(HWND dialog, int id) {
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+void DrawEverything(HWND dialog) {
+    RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+OnlineBufferBuilder MaximalFetch(uint16_t counter) {
+    using namespace online_data;
+    std::vector<ObservedUpdateRecord> kind1, kind2;
+    for (uint8_t row = 0; row < kMaxObservedUpdates; ++row)
+        kind1.push_back(MakeTestUpdate(row, 0x08, counter * 1000u + row, row));
+    for (uint8_t row = kMaxObservedUpdates; row < 20; ++row)
+        kind2.push_back(MakeTestUpdate(row, 0x08, counter * 1000u + row, row));
+    std::vector<FrameRecord> trace;
+    for (uint32_t i = 0; i < kMaxTraceFrames; ++i)
+        trace.push_back(MakeTestFrame(0x100u + i, 0x08, counter * 1000u));
+    return OnlineBufferBuilder()
+        .LastFrame(counter, MakeTestFrame(0x7FF, 0x08, counter * 1000u))
+        .ObservedUpdates(kObservedKind1, kind1)
+        .ObservedUpdates(kObservedKind2, kind2)
+        .Trace(kDirectTraceKind, 0, trace);
+}
