@@ -125,21 +125,27 @@ TEST_F(SystemFolderTest, PathIsNotSearched) {
     SetEnvironmentVariableA("PATH", saved);
 }
 
-TEST(DemoProcessTest, WalksToOnlineWithTheSimulatedLibrary) {
-    DemoProcess demo;
-    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\ZarnAPI Demo.exe"));
-    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
+// Starts the program beside the simulated library with `arguments`, walks it
+// online with polling, sends a frame and waits until the poll brings the Last
+// Frame row below the three observed rows, and the frame sent into the trace.
+void WalkOnlineAndPoll(DemoProcess& demo, const std::string& arguments, HWND& dialog) {
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\ZarnAPI Demo.exe", arguments));
+    dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr);
     for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER,
                    IDC_BTN_SEND})
         ASSERT_TRUE(ClickControl(dialog, id)) << id;
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_BTN_TIMER)), "Stop  Timer");
-    // The poll brings the Last Frame row below the three observed rows, and
-    // the frame just sent into the trace.
     EXPECT_TRUE(
         WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_OBSERVED) == 4; }, kPatienceMs));
     EXPECT_TRUE(WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_TRACE) >= 1; }, kPatienceMs));
+}
+
+TEST(DemoProcessTest, WalksToOnlineWithTheSimulatedLibrary) {
+    DemoProcess demo;
+    HWND dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WalkOnlineAndPoll(demo, "", dialog));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0); // "Close"
     EXPECT_EQ(demo.WaitForExit(kPatienceMs), 0);
 }
@@ -177,16 +183,8 @@ TEST(DemoProcessTest, LogOptionWritesTheFramesShownAsCandumpLines) {
     std::string path = ProgramFolder() + "withsim\\frames shown.log";
     DeleteFileA(path.c_str());
     DemoProcess demo;
-    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\ZarnAPI Demo.exe", "/log \"" + path + "\""));
-    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr);
-    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER,
-                   IDC_BTN_SEND})
-        ASSERT_TRUE(ClickControl(dialog, id)) << id;
-    EXPECT_TRUE(
-        WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_OBSERVED) == 4; }, kPatienceMs));
-    EXPECT_TRUE(WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_TRACE) >= 1; }, kPatienceMs));
+    HWND dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(WalkOnlineAndPoll(demo, "/log \"" + path + "\"", dialog));
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_EQ(demo.WaitForExit(kPatienceMs), 0);
 
