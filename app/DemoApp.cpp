@@ -14,8 +14,9 @@ END_MESSAGE_MAP()
 CDemoApp theApp;
 
 BOOL CDemoApp::InitInstance() {
-    // Without its library the dialog could do nothing but fail; say which file
-    // or function is missing instead.
+    // Without its library the dialog could do nothing but fail; say instead why
+    // no library could be used (not found, the other build's, a library or a
+    // function it needs missing).
     std::string problem;
     if (!BindZarnApi(problem)) {
         MessageBoxA(nullptr, problem.c_str(), m_pszAppName, MB_OK | MB_ICONSTOP);
