@@ -1,6 +1,11 @@
 #include "tests/drawing/BenchSupport.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "control/ZarnApiLoader.h"
+#include "ui/resource.h"
 
 void Click(HWND dialog, int id) {
     SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
@@ -30,4 +35,29 @@ OnlineBufferBuilder MaximalFetch(uint16_t counter) {
         .ObservedUpdates(kObservedKind1, kind1)
         .ObservedUpdates(kObservedKind2, kind2)
         .Trace(kDirectTraceKind, 0, trace);
+}
+
+bool BindRecordingLibrary(RecordingControls& controls) {
+    std::string problem;
+    if (!BindZarnApi(problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return false;
+    }
+    HMODULE library = GetModuleHandleA(kZarnApiFileName);
+    controls.queue = reinterpret_cast<StubQueueOnlineDataFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "StubQueueOnlineData")));
+    controls.takeLog = reinterpret_cast<StubTakeCallLogFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(library, "StubTakeCallLog")));
+    if (controls.queue == nullptr || controls.takeLog == nullptr) {
+        std::fprintf(stderr, "run beside the recording ZARNAPI.dll of the dialog tests\n");
+        return false;
+    }
+    return true;
+}
+
+void GoOnlineWithTwentyObserved(HWND dialog) {
+    SetWindowTextA(GetDlgItem(dialog, IDC_EDIT_OBSERVED),
+                   "1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12,13,14");
+    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE})
+        Click(dialog, id);
 }

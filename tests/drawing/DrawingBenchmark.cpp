@@ -79,26 +79,16 @@ template <typename Fetch> double MillisecondsPerFetch(BenchDlg& dialog, Fetch fe
 } // namespace
 
 int main() {
-    std::string problem;
-    if (!BindZarnApi(problem)) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    RecordingControls recording;
+    if (!BindRecordingLibrary(recording))
         return 1;
-    }
-    auto queue = reinterpret_cast<StubQueueOnlineDataFn>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleA(kZarnApiFileName), "StubQueueOnlineData")));
-    if (queue == nullptr) {
-        std::fprintf(stderr, "run beside the recording ZARNAPI.dll of the dialog tests\n");
-        return 1;
-    }
+    StubQueueOnlineDataFn queue = recording.queue;
 
     BenchDlg dialog;
     g_app.m_pMainWnd = &dialog;
     dialog.Create(IDD_MAIN);
     HWND hwnd = dialog.m_hWnd;
-    SetWindowTextA(GetDlgItem(hwnd, IDC_EDIT_OBSERVED),
-                   "1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12,13,14");
-    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE})
-        Click(hwnd, id);
+    GoOnlineWithTwentyObserved(hwnd);
 
     auto fetch = [&](uint16_t counter) {
         OnlineBufferBuilder buffer = MaximalFetch(counter);

@@ -249,24 +249,16 @@ template <typename Step> double MinimisedMsPerFetch(HWND dialog, Step step) {
 // process with 2,000 trace rows. Each line is the cost per fetch of what it
 // names, the message pump after it included.
 int RunSteps() {
-    std::string problem;
-    if (!BindZarnApi(problem)) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    RecordingControls recording;
+    if (!BindRecordingLibrary(recording))
         return 1;
-    }
-    HMODULE library = GetModuleHandleA(kZarnApiFileName);
-    auto queue = reinterpret_cast<StubQueueOnlineDataFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, "StubQueueOnlineData")));
-    auto takeLog = reinterpret_cast<StubTakeCallLogFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(library, "StubTakeCallLog")));
+    StubQueueOnlineDataFn queue = recording.queue;
+    StubTakeCallLogFn takeLog = recording.takeLog;
     BenchDlg dialog;
     g_app.m_pMainWnd = &dialog;
     dialog.Create(IDD_MAIN);
     HWND hwnd = dialog.m_hWnd;
-    SetWindowTextA(GetDlgItem(hwnd, IDC_EDIT_OBSERVED),
-                   "1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12,13,14");
-    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE})
-        Click(hwnd, id);
+    GoOnlineWithTwentyObserved(hwnd);
     PlainDialog plain;
     ShowWindow(hwnd, SW_SHOWNORMAL);
     ShowWindow(plain.dialog, SW_SHOWNORMAL);
@@ -379,27 +371,17 @@ int RunSteps() {
 }
 
 int RunDialog(int appendedRows) {
-    std::string problem;
-    if (!BindZarnApi(problem)) {
-        std::fprintf(stderr, "%s\n", problem.c_str());
+    RecordingControls recording;
+    if (!BindRecordingLibrary(recording))
         return 1;
-    }
-    auto queue = reinterpret_cast<StubQueueOnlineDataFn>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleA(kZarnApiFileName), "StubQueueOnlineData")));
-    auto takeLog = reinterpret_cast<StubTakeCallLogFn>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleA(kZarnApiFileName), "StubTakeCallLog")));
-    if (queue == nullptr || takeLog == nullptr) {
-        std::fprintf(stderr, "run beside the recording ZARNAPI.dll of the dialog tests\n");
-        return 1;
-    }
+    StubQueueOnlineDataFn queue = recording.queue;
+    StubTakeCallLogFn takeLog = recording.takeLog;
     BenchDlg dialog;
     g_app.m_pMainWnd = &dialog;
     dialog.Create(IDD_MAIN);
     HWND hwnd = dialog.m_hWnd;
-    SetWindowTextA(GetDlgItem(hwnd, IDC_EDIT_OBSERVED),
-                   "1,2,3,4,5,6,7,8,9,A,B,C,D,E,F,10,11,12,13,14");
-    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER})
-        Click(hwnd, id);
+    GoOnlineWithTwentyObserved(hwnd);
+    Click(hwnd, IDC_BTN_TIMER);
     // Each fetch as the poll makes it: a tick of the dialog's timer with
     // polling on (a click of "Get Online Data" would add the button's own
     // pressing and drawing).

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "SimDllTestSupport.h"
 
@@ -82,44 +83,52 @@ TEST_F(SimDllOnline, WrongBitRateHearsNothing) {
     EXPECT_EQ(fetched.blockCount, 0u);
 }
 
-TEST_F(SimDllOnline, ReplayedLogTakesThePlaceOfTheVirtualNodes) {
-    const std::string log = TempFile("zarnapi_sim_replay.log");
-    std::ofstream(log, std::ios::binary) << "(1436509052.249713) can0 10A#DEADBEEF\n"
-                                            "(1436509052.259713) can0 200#0102\n";
-    UseConfig("replay = zarnapi_sim_replay.log\nreplay_loop = yes\n");
-    BringTo(Phase::Online);
-    Sleep(150);
-    const Fetched fetched = Fetch();
-    ASSERT_EQ(fetched.status, S::Ok);
-    ExpectWellFormed(fetched.data, fetched.blockCount);
-    ASSERT_TRUE(fetched.data.observedKind1);
-    ASSERT_EQ(fetched.data.observedKind1->recordsRead, 2u); // 10A and 200, not 300
-    const ObservedUpdateRecord& row0 = fetched.data.observedKind1->records[0];
-    EXPECT_EQ(RowIndexOf(row0), 0);
-    const uint8_t expected[] = {0xDE, 0xAD, 0xBE, 0xEF};
-    ASSERT_EQ(DataByteCountOf(row0), 4u);
-    EXPECT_EQ(std::memcmp(DataOf(row0), expected, 4), 0);
-}
-
-TEST_F(SimDllOnline, RealCaptureWithRemoteFramesStepsBackAndACutLineReplays) {
-    const std::string log = TempFile("zarnapi_sim_car.log");
-    std::ofstream(log, std::ios::binary) << "(1436509052.249713) can0 10A#DEADBEEF\n"
-                                            "(1436509052.250000) can0 7DF#R\n"
-                                            "(1436509052.259713) can0 200#0102\n"
-                                            "(1436509052.259000) can0 10A#0304\n"
-                                            "(1436509052.26";
-    UseConfig("replay = zarnapi_sim_car.log\n");
-    BringTo(Phase::Online);
-    Sleep(150);
-    const Fetched fetched = Fetch();
-    ASSERT_EQ(fetched.status, S::Ok);
-    ExpectWellFormed(fetched.data, fetched.blockCount);
-    ASSERT_TRUE(fetched.data.observedKind1);
-    ASSERT_EQ(fetched.data.observedKind1->recordsRead, 2u); // 10A and 200
-    const ObservedUpdateRecord& row0 = fetched.data.observedKind1->records[0];
-    EXPECT_EQ(RowIndexOf(row0), 0);
-    ASSERT_EQ(DataByteCountOf(row0), 2u); // the frame stamped back, sent after 200
-    EXPECT_EQ(DataOf(row0)[0], 0x03);
+// A replayed log takes the place of the virtual nodes: only its identifiers
+// reach the observed rows (10A and 200, not 300). A real capture's oddities
+// replay too: the remote frame is skipped, the frame stamped back is sent
+// right after the one before it, the cut last line is ignored.
+TEST_F(SimDllOnline, ReplayedLogsReachTheObservedRows) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* log;
+        const char* config;
+        std::vector<uint8_t> row0Data; // the latest frame of 10A
+    };
+    const Case cases[] = {
+        {"looped log",
+         "zarnapi_sim_replay.log",
+         "(1436509052.249713) can0 10A#DEADBEEF\n"
+         "(1436509052.259713) can0 200#0102\n",
+         "replay = zarnapi_sim_replay.log\nreplay_loop = yes\n",
+         {0xDE, 0xAD, 0xBE, 0xEF}},
+        {"real capture",
+         "zarnapi_sim_car.log",
+         "(1436509052.249713) can0 10A#DEADBEEF\n"
+         "(1436509052.250000) can0 7DF#R\n"
+         "(1436509052.259713) can0 200#0102\n"
+         "(1436509052.259000) can0 10A#0304\n"
+         "(1436509052.26",
+         "replay = zarnapi_sim_car.log\n",
+         {0x03, 0x04}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(TempFile(c.file), std::ios::binary) << c.log;
+        UseConfig(c.config);
+        BringTo(Phase::Online);
+        Sleep(150);
+        const Fetched fetched = Fetch();
+        ASSERT_EQ(fetched.status, S::Ok);
+        ExpectWellFormed(fetched.data, fetched.blockCount);
+        ASSERT_TRUE(fetched.data.observedKind1);
+        ASSERT_EQ(fetched.data.observedKind1->recordsRead, 2u); // 10A and 200, not 300
+        const ObservedUpdateRecord& row0 = fetched.data.observedKind1->records[0];
+        EXPECT_EQ(RowIndexOf(row0), 0);
+        ASSERT_EQ(DataByteCountOf(row0), c.row0Data.size());
+        EXPECT_EQ(std::memcmp(DataOf(row0), c.row0Data.data(), c.row0Data.size()), 0);
+        SetUp(); // back to uninitialised for the next log
+    }
 }
 
 TEST_F(SimDllOnline, ManyFetchesAllReadBackWhole) {
