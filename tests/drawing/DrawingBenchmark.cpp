@@ -82,7 +82,6 @@ int main() {
     RecordingControls recording;
     if (!BindRecordingLibrary(recording))
         return 1;
-    StubQueueOnlineDataFn queue = recording.queue;
 
     BenchDlg dialog;
     g_app.m_pMainWnd = &dialog;
@@ -92,7 +91,7 @@ int main() {
 
     auto fetch = [&](uint16_t counter) {
         OnlineBufferBuilder buffer = MaximalFetch(counter);
-        queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
+        recording.queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
         Click(hwnd, IDC_BTN_GETDATA);
     };
     auto rowByRow = [&](uint16_t counter) { WriteRowByRow(dialog, MaximalFetch(counter)); };

@@ -252,8 +252,6 @@ int RunSteps() {
     RecordingControls recording;
     if (!BindRecordingLibrary(recording))
         return 1;
-    StubQueueOnlineDataFn queue = recording.queue;
-    StubTakeCallLogFn takeLog = recording.takeLog;
     BenchDlg dialog;
     g_app.m_pMainWnd = &dialog;
     dialog.Create(IDD_MAIN);
@@ -264,11 +262,11 @@ int RunSteps() {
     ShowWindow(plain.dialog, SW_SHOWNORMAL);
     for (uint16_t i = 1; i <= 154; ++i) {
         OnlineBufferBuilder buffer = MaximalFetch(i);
-        queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
+        recording.queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
         dialog.OnGetOnlineData();
         plain.Show(buffer);
     }
-    takeLog();
+    recording.takeLog();
     ShowWindow(hwnd, SW_MINIMIZE);
     ShowWindow(plain.dialog, SW_MINIMIZE);
     std::vector<OnlineBufferBuilder> buffers;
@@ -277,9 +275,9 @@ int RunSteps() {
     auto buffer = [&](uint16_t i) -> const OnlineBufferBuilder& { return buffers[i % 64]; };
 
     auto queued = [&](uint16_t i) {
-        queue(buffer(i).Bytes().data(), buffer(i).Bytes().size(), 4, 0);
+        recording.queue(buffer(i).Bytes().data(), buffer(i).Bytes().size(), 4, 0);
         if (i % 256 == 0)
-            takeLog();
+            recording.takeLog();
     };
     struct Step {
         const char* name;
@@ -374,8 +372,6 @@ int RunDialog(int appendedRows) {
     RecordingControls recording;
     if (!BindRecordingLibrary(recording))
         return 1;
-    StubQueueOnlineDataFn queue = recording.queue;
-    StubTakeCallLogFn takeLog = recording.takeLog;
     BenchDlg dialog;
     g_app.m_pMainWnd = &dialog;
     dialog.Create(IDD_MAIN);
@@ -387,10 +383,10 @@ int RunDialog(int appendedRows) {
     // pressing and drawing).
     Figures figures = Grow(hwnd, dialog.m_TraceList.m_hWnd, appendedRows, [&](uint16_t counter) {
         OnlineBufferBuilder buffer = MaximalFetch(counter);
-        queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
+        recording.queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
         SendMessageA(hwnd, WM_TIMER, 1, 0);
         if (counter % 256 == 0)
-            takeLog(); // the recording library's call log would grow with the run
+            recording.takeLog(); // the recording library's call log would grow with the run
     });
     Print("dialog", figures);
     dialog.DestroyWindow();
