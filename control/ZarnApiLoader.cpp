@@ -89,6 +89,11 @@ std::string SystemFolder() {
     return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
 }
 
+// "C:\Demo" -> "C:\Demo\ZARNAPI.dll"
+std::string LibraryIn(const std::string& folder) {
+    return folder + "\\" + kZarnApiFileName;
+}
+
 bool IsFile(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -112,8 +117,7 @@ std::optional<ImageMachine> MachineOfFile(const std::string& path) {
 
 // Why ZARNAPI.dll in `folder` failed to load with `error`.
 std::string ExplainLoadFailure(const std::string& folder, DWORD error) {
-    return LoadFailureMessage(folder, MachineOfFile(folder + "\\" + kZarnApiFileName),
-                              OwnImageMachine(), error);
+    return LoadFailureMessage(folder, MachineOfFile(LibraryIn(folder)), OwnImageMachine(), error);
 }
 
 // Takes every function from the loaded `library`, or none of them.
@@ -138,7 +142,7 @@ bool BindLoaded(HMODULE library, const std::string& dllPath, std::string& proble
 // library is loaded by full path from each folder in turn instead.
 HMODULE LoadByFullPath(const std::string& programFolder, const std::string& systemFolder) {
     for (const std::string& folder : {programFolder, systemFolder}) {
-        std::string path = folder + "\\" + kZarnApiFileName;
+        std::string path = LibraryIn(folder);
         if (IsFile(path))
             return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
@@ -166,7 +170,7 @@ bool BindZarnApi(std::string& problem) {
     // Explain the failure by the first file found in search order.
     const DWORD error = GetLastError();
     for (const std::string& folder : {programFolder, systemFolder}) {
-        if (IsFile(folder + "\\" + kZarnApiFileName)) {
+        if (IsFile(LibraryIn(folder))) {
             problem = ExplainLoadFailure(folder, error);
             return false;
         }
