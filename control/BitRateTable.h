@@ -1,7 +1,7 @@
 // The bit rates offered in the bit-rate list, one row per list item in this
 // order, each with the bit-timing word handed unchanged to the library.
 //
-// Every word gives its rate by the rule of wire/BitTimingWord.h; rows 2, 6, 8
+// Every word gives its rate by the rule of zarnapi/BitTimingWord.h; rows 2, 6, 8
 // and 9 list a rounder rate than their word gives (33300 for 33333.3).
 //
 // Row 1 of the list depends on the bus mode:
@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "wire/BitTimingWord.h"
+#include "zarnapi/BitTimingWord.h"
 
 struct BitRateEntry {
     uint32_t rate;          // nominal bits per second, shown as "%d"

@@ -1,6 +1,6 @@
 #include "control/DemoRecords.h"
 
-#include "wire/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 TransmitFrameRecord MakeTransmitFrameRecord() {
     using namespace transmit_frame;

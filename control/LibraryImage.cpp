@@ -1,6 +1,6 @@
 #include "control/LibraryImage.h"
 
-#include "wire/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "control/BindingMessages.h"
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 
 // Status returned by every ZARNDLL_ function while no library is bound.
 constexpr ZARN_STATUS kZarnNotBound = -1;

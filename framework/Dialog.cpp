@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "framework/App.h"
-#include "wire/ByteCursor.h"
+#include "base/ByteCursor.h"
 
 namespace {
 

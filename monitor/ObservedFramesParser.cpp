@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "wire/HexText.h"
+#include "base/HexText.h"
 
 ObservedParseResult ParseObservedText(const std::string& text) {
     ObservedParseResult result{{}, ObservedParseOutcome::Accepted};

@@ -1,6 +1,6 @@
 #include "monitor/OnlineBufferBuilder.h"
 
-#include "wire/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 using namespace online_data;
 

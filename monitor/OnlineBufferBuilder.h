@@ -12,8 +12,8 @@
 #include <optional>
 #include <vector>
 
-#include "wire/FrameRecords.h"
-#include "wire/OnlineDataLayout.h"
+#include "zarnapi/FrameRecords.h"
+#include "zarnapi/OnlineDataLayout.h"
 
 constexpr uint8_t kNotReadFill = 0xEE;
 

@@ -1,6 +1,6 @@
 #include "monitor/OnlineDataReader.h"
 
-#include "wire/ByteCursor.h"
+#include "base/ByteCursor.h"
 
 namespace {
 

@@ -36,8 +36,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "wire/FrameRecords.h"
-#include "wire/OnlineDataLayout.h"
+#include "zarnapi/FrameRecords.h"
+#include "zarnapi/OnlineDataLayout.h"
 
 // The demo gets only a pointer from the library: four blocks of at most 255
 // bytes is the most a buffer can hold.

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "monitor/OnlineDataReader.h"
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 
 // The item data that marks the Last Frame row. It is recognised only while it
 // is the last row of the observed list.

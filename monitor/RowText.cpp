@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "wire/HexText.h"
+#include "base/HexText.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 // beyond it.
 #pragma once
 
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 
 #include <cstddef>
 #include <cstdint>

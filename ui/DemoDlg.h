@@ -13,7 +13,7 @@
 #include "control/InterfaceState.h"
 #include "framework/Framework.h"
 #include "monitor/OnlineView.h"
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 #include "ui/resource.h"
 
 class FrameLogFile;

@@ -3,8 +3,8 @@
 
 #include "control/BitRateTable.h"
 #include "control/DemoRecords.h"
-#include "wire/StdIdentifier.h"
-#include "control/ZarnApi.h"
+#include "zarnapi/StdIdentifier.h"
+#include "zarnapi/ZarnApi.h"
 
 namespace {
 

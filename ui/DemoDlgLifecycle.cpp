@@ -3,7 +3,7 @@
 // enabled controls keep the calls in their order.
 #include "ui/DemoDlg.h"
 
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 #include "ui/StateControls.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // 100 ms poll; "Clear" empties the trace list.
 #include "ui/DemoDlg.h"
 
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 #include "monitor/OnlineDataReader.h"
 #include "monitor/OnlineView.h"
 #include "ui/FrameLogFile.h"

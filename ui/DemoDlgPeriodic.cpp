@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 
 namespace {
 

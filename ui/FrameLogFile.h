@@ -1,5 +1,5 @@
 // The log file of "ZarnAPI Demo.exe /log FILE": every frame the dialog shows,
-// appended as a candump log line (wire/CandumpText.h). Lines collect in a
+// appended as a candump log line (candump/CandumpText.h). Lines collect in a
 // buffer that goes to the file at Flush (the dialog calls it once a second)
 // and when the object ends, so that a fetch costs no file write.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "wire/CandumpText.h"
+#include "candump/CandumpText.h"
 
 class FrameLogFile {
   public:

@@ -4,7 +4,7 @@
 // demo does.
 #include "monitor/OnlineDataReader.h"
 #include "monitor/RowText.h"
-#include "wire/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 #include <cstdlib>
 #include <cstring>

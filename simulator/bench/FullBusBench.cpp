@@ -12,7 +12,7 @@
 #include <ctime>
 #include <vector>
 
-#include "wire/StdIdentifier.h"
+#include "zarnapi/StdIdentifier.h"
 #include "simulator/core/Simulator.h"
 
 namespace zarnsim {

@@ -1,5 +1,5 @@
 // Bit rates of the simulated bus and of the interface (whose rate its
-// bit-timing word sets up: wire/BitTimingWord.h).
+// bit-timing word sets up: zarnapi/BitTimingWord.h).
 //
 //   BitTimeNs(500000.0)     -> 2000          BitTimeNs(33333.33)     -> 30000
 //   RatesMatch(500000, 505000) -> true (1 %) RatesMatch(500000, 490000) -> true (2 %)

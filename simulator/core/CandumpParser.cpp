@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "wire/CandumpText.h"
-#include "wire/FrameRecords.h"
-#include "wire/HexText.h"
+#include "candump/CandumpText.h"
+#include "zarnapi/FrameRecords.h"
+#include "base/HexText.h"
 
 namespace zarnsim {
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <type_traits>
 
-#include "wire/HexText.h"
+#include "base/HexText.h"
 
 namespace zarnsim {
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 #include "simulator/core/BusFrame.h"
 
 namespace zarnsim {

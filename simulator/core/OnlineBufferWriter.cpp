@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "simulator/core/RecordEncoding.h"
-#include "wire/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace zarnsim {
 

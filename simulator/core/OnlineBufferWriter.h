@@ -1,5 +1,5 @@
 // Builds the buffer handed out by ZARNDLL_GetOnlineData (its layout:
-// wire/OnlineDataLayout.h): at most one block of each kind, in the order last
+// zarnapi/OnlineDataLayout.h): at most one block of each kind, in the order last
 // frame, observed updates of rows 0-16 (kind 1) and rows 17-19 (kind 2), trace.
 //
 //   Begin(); AddLastFrame(7, frame)       -> one block of 33 bytes, counter 7
@@ -15,8 +15,8 @@
 
 #include "simulator/core/SimulatorLimits.h"
 #include "simulator/core/TraceQueue.h"
-#include "wire/FrameRecords.h"
-#include "wire/OnlineDataLayout.h"
+#include "zarnapi/FrameRecords.h"
+#include "zarnapi/OnlineDataLayout.h"
 
 namespace zarnsim {
 

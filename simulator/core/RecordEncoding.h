@@ -1,5 +1,5 @@
 // Frames of the simulated bus as the records of the online data buffer carry
-// them (the records' layout: wire/FrameRecords.h).
+// them (the records' layout: zarnapi/FrameRecords.h).
 //
 //   TimeStamp100us(123'456'789'000 ns) -> 1234567 (cut, not rounded; wraps at 2^32)
 //   standard 0x10A, 2 bytes 11 22, received, at 1 ms -> FrameRecord
@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "simulator/core/BusFrame.h"
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 
 namespace zarnsim {
 

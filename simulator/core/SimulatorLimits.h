@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 
 namespace zarnsim {
 namespace limits {

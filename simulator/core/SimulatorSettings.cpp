@@ -4,11 +4,11 @@
 
 #include "simulator/core/BitTiming.h"
 #include "simulator/core/SimulatorLimits.h"
-#include "wire/BitTimingWord.h"
-#include "wire/ByteOrder.h"
-#include "wire/FrameRecords.h"
-#include "wire/LibraryRecords.h"
-#include "wire/StdIdentifier.h"
+#include "zarnapi/BitTimingWord.h"
+#include "base/ByteOrder.h"
+#include "zarnapi/FrameRecords.h"
+#include "zarnapi/LibraryRecords.h"
+#include "zarnapi/StdIdentifier.h"
 
 // The settings downloaded while opened and offline, and going online.
 namespace zarnsim {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "simulator/core/BusFrame.h"
-#include "wire/OnlineDataLayout.h"
+#include "zarnapi/OnlineDataLayout.h"
 
 namespace zarnsim {
 

@@ -1,6 +1,6 @@
 // The 19 exported functions: each hands its arguments to the simulator and
 // returns its status. Nothing may cross this boundary as an exception.
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 
 #include <new>
 

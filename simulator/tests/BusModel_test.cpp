@@ -7,7 +7,7 @@
 #include "simulator/core/BitTiming.h"
 #include "simulator/core/FrameBits.h"
 #include "simulator/core/VirtualNodes.h"
-#include "wire/BitTimingWord.h"
+#include "zarnapi/BitTimingWord.h"
 
 namespace zarnsim {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "simulator/core/SimStatus.h"
-#include "wire/LibraryRecords.h"
+#include "zarnapi/LibraryRecords.h"
 
 namespace zarnsim {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/DemoRecords.h"
-#include "wire/StdIdentifier.h"
+#include "zarnapi/StdIdentifier.h"
 #include "monitor/OnlineDataReader.h"
 #include "simulator/core/Simulator.h"
 

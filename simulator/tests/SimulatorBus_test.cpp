@@ -6,7 +6,7 @@
 
 #include "simulator/core/RecordEncoding.h"
 #include "simulator/tests/SimTestSupport.h"
-#include "wire/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 namespace zarnsim {
 namespace {

@@ -1,6 +1,6 @@
 // A library with every function but ZARNDLL_Open, to show how binding fails
 // on a missing function. Each function only reports success.
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 
 extern "C" {
 

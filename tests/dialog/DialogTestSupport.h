@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 #include "monitor/OnlineBufferBuilder.h"
 #include "tests/dialog/RecordingLibrary.h"
 #include "ui/DemoDlg.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 
 namespace {
 

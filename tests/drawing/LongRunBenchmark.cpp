@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "control/ZarnApi.h"
+#include "zarnapi/ZarnApi.h"
 #include "control/ZarnApiLoader.h"
 #include "monitor/OnlineBufferBuilder.h"
 #include "monitor/OnlineDataReader.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "wire/ByteCursor.h"
+#include "base/ByteCursor.h"
 
 class ResourceCursor : public ByteCursor {
   public:

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "control/DemoRecords.h"
-#include "wire/StdIdentifier.h"
+#include "zarnapi/StdIdentifier.h"
 
 namespace simdll {
 

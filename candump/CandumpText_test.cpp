@@ -1,4 +1,4 @@
-#include "wire/CandumpText.h"
+#include "candump/CandumpText.h"
 
 #include <gtest/gtest.h>
 

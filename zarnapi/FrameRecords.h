@@ -24,7 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wire/RecordLayout.h"
+#include "zarnapi/RecordLayout.h"
 
 struct FrameRecord {
     uint8_t bytes[18];

@@ -1,4 +1,4 @@
-#include "wire/BitTimingWord.h"
+#include "zarnapi/BitTimingWord.h"
 
 namespace {
 constexpr double kClockHz = 8000000.0;

@@ -1,4 +1,4 @@
-#include "wire/HexText.h"
+#include "base/HexText.h"
 
 std::optional<uint8_t> HexDigitValue(char character) {
     if (character >= '0' && character <= '9') {

@@ -1,9 +1,9 @@
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 
 #include <cstring>
 
-#include "wire/ByteOrder.h"
-#include "wire/StdIdentifier.h"
+#include "base/ByteOrder.h"
+#include "zarnapi/StdIdentifier.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wire/RecordLayout.h"
+#include "zarnapi/RecordLayout.h"
 
 #include <gtest/gtest.h>
 

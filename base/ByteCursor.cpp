@@ -1,8 +1,8 @@
-#include "wire/ByteCursor.h"
+#include "base/ByteCursor.h"
 
 #include <cstring>
 
-#include "wire/ByteOrder.h"
+#include "base/ByteOrder.h"
 
 bool ByteCursor::Claim(size_t count) {
     if (m_failed || count > m_size - m_position) {

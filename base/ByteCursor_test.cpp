@@ -1,4 +1,4 @@
-#include "wire/ByteCursor.h"
+#include "base/ByteCursor.h"
 
 #include <gtest/gtest.h>
 

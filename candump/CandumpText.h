@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 
 // One logged frame.
 struct CandumpFrame {

@@ -1,4 +1,4 @@
-#include "wire/FrameRecords.h"
+#include "zarnapi/FrameRecords.h"
 
 #include <gtest/gtest.h>
 

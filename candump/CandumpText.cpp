@@ -1,9 +1,9 @@
-#include "wire/CandumpText.h"
+#include "candump/CandumpText.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "wire/HexText.h"
+#include "base/HexText.h"
 
 namespace {
 

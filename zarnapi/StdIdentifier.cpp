@@ -1,4 +1,4 @@
-#include "wire/StdIdentifier.h"
+#include "zarnapi/StdIdentifier.h"
 
 uint32_t EncodeStdIdentifier(uint32_t identifier) {
     const uint32_t highBits = (identifier >> 3) & 0xFFu; // identifier bits 10-3 -> word bits 0-7

@@ -1,4 +1,4 @@
-#include "wire/StdIdentifier.h"
+#include "zarnapi/StdIdentifier.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "wire/LibraryRecords.h"
+#include "zarnapi/LibraryRecords.h"
 
 #if defined(_WIN32)
 #define ZARNAPI_CALL __stdcall

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wire/RecordLayout.h"
+#include "zarnapi/RecordLayout.h"
 
 struct TransmitFrameRecord {
     uint8_t bytes[24];

@@ -1,4 +1,4 @@
-#include "wire/BitTimingWord.h"
+#include "zarnapi/BitTimingWord.h"
 
 #include <gtest/gtest.h>
 

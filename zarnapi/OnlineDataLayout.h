@@ -18,8 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "wire/FrameRecords.h"
-#include "wire/RecordLayout.h"
+#include "zarnapi/FrameRecords.h"
+#include "zarnapi/RecordLayout.h"
 
 namespace online_data {
 
