@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/remote/DemoRemote.h"
+#include "tests/support/DemoWalk.h"
 #include "ui/resource.h"
 
 int main(int argc, char** argv) {
@@ -17,31 +17,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: demo_driver READY-FILE DONE-FILE\n");
         return 2;
     }
-    DemoProcess demo;
-    if (!demo.Start(ProgramFolder() + "ZarnAPI Demo.exe")) {
-        std::fprintf(stderr, "demo_driver: cannot start the demo\n");
+    DemoWalk demo;
+    if (!demo.Start(ProgramFolder()) || !demo.WalkToPolling() ||
+        !demo.Click({IDC_CHECK_PERIODIC, IDC_BTN_SEND})) {
+        std::fprintf(stderr, "demo_driver: %s\n", demo.Failure().c_str());
         return 1;
     }
-    HWND dialog = demo.WaitForMainDialog(30000);
-    if (dialog == nullptr) {
-        std::fprintf(stderr, "demo_driver: the main dialog did not appear\n");
-        return 1;
-    }
-    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER,
-                   IDC_CHECK_PERIODIC, IDC_BTN_SEND})
-        ClickControl(dialog, id);
     // Let the poll fill the lists: a periodic request cycle answers within a
     // few seconds of being switched on.
     Sleep(5000);
 
     RECT rect;
-    GetWindowRect(dialog, &rect);
+    GetWindowRect(demo.Dialog(), &rect);
     if (FILE* ready = std::fopen(argv[1], "w")) {
         std::fprintf(ready, "%ld %ld %ld %ld\n", rect.left, rect.top, rect.right - rect.left,
                      rect.bottom - rect.top);
         std::fclose(ready);
     }
     WaitUntil([&] { return GetFileAttributesA(argv[2]) != INVALID_FILE_ATTRIBUTES; }, 60000);
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    return demo.WaitForExit(10000) == 0 ? 0 : 1;
+    if (!demo.Close()) {
+        std::fprintf(stderr, "demo_driver: %s\n", demo.Failure().c_str());
+        return 1;
+    }
+    return 0;
 }

@@ -9,17 +9,13 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
+#include "tests/support/DemoWalk.h"
 #include "tools/demo_tour/ScreenCapture.h"
-#include "tools/remote/DemoRemote.h"
-#include "tools/remote/DialogSnapshot.h"
-#include "tools/remote/RemoteListView.h"
 #include "ui/resource.h"
 
 namespace {
-
-// Only a broken program keeps the tour waiting this long.
-constexpr DWORD kPatienceMs = 20000;
 
 class Tour {
   public:
@@ -63,29 +59,22 @@ class Tour {
     int m_stage = 0;
 };
 
-bool Fail(const char* what) {
-    std::fprintf(stderr, "demo_tour: %s\n", what);
-    return false;
-}
-
-bool Click(HWND dialog, int id, const char* name) {
-    if (ClickControl(dialog, id))
-        return true;
-    std::fprintf(stderr, "demo_tour: \"%s\" is not there or not enabled\n", name);
+bool Fail(const std::string& what) {
+    std::fprintf(stderr, "demo_tour: %s\n", what.c_str());
     return false;
 }
 
 // Whether any row of the list shows identifier `id` in direction `direction`.
-bool ListShows(HWND dialog, int listId, const char* id, const char* direction) {
-    for (const ListRow& row : ReadListRows(dialog, listId))
+bool ListShows(const DemoWalk& demo, int listId, const char* id, const char* direction) {
+    for (const ListRow& row : demo.Rows(listId))
         if (row.size() > 3 && row[1] == id && row[3] == direction)
             return true;
     return false;
 }
 
 // Three observed rows with a time each, then the Last Frame row.
-bool ObservedRowsFilled(HWND dialog) {
-    const auto rows = ReadListRows(dialog, IDC_LIST_OBSERVED);
+bool ObservedRowsFilled(const DemoWalk& demo) {
+    const auto rows = demo.Rows(IDC_LIST_OBSERVED);
     if (rows.size() != 4 || rows[3].size() < 6 || rows[3][5] != "Last Frame")
         return false;
     for (const ListRow& row : rows)
@@ -94,108 +83,109 @@ bool ObservedRowsFilled(HWND dialog) {
     return true;
 }
 
-HWND StartDemo(DemoProcess& demo) {
-    if (!demo.Start(ProgramFolder() + "ZarnAPI Demo.exe")) {
-        Fail("cannot start \"ZarnAPI Demo.exe\"");
-        return nullptr;
-    }
-    HWND dialog = demo.WaitForMainDialog(kPatienceMs);
-    if (dialog == nullptr) {
-        Fail("the main dialog did not appear");
-        return nullptr;
-    }
-    return dialog;
-}
+// The stage each lifecycle click leads to; Start Timer's is recorded once the
+// poll has filled the lists.
+struct Stage {
+    int id;
+    const char* name;
+    const char* title;
+};
+const Stage kLifecycleStages[] = {
+    {IDC_BTN_INIT, "init", "ZARNDLL_Init: the library is initialised."},
+    {IDC_BTN_OPEN, "open", "ZARNDLL_Open: the interface is open."},
+    {IDC_BTN_DOWNLOAD, "download",
+     "Download Settings: bus mode, bit rate and the observed identifiers 10A, 200 and 300 are "
+     "handed to the library."},
+    {IDC_BTN_ONLINE, "online", "Go Online: the interface is on the simulated bus."},
+    {IDC_BTN_OFFLINE, "offline", "Go Offline: the lists keep what they showed last."},
+    {IDC_BTN_CLOSE, "close", "ZARNDLL_Close: the interface is closed."},
+    {IDC_BTN_DEINIT, "deinit", "ZARNDLL_Deinit: the library is released, as at the start."},
+};
 
-bool EndDemo(DemoProcess& demo, HWND dialog) {
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0); // "Close"
-    return demo.WaitForExit(kPatienceMs) == 0 || Fail("the demo did not end cleanly");
+// Records the stage of the control just clicked, if it has one.
+DemoWalk::AfterClick RecordStages(Tour& tour, const DemoWalk& demo) {
+    return [&tour, &demo](int id) {
+        for (const Stage& stage : kLifecycleStages)
+            if (stage.id == id)
+                return tour.Record(stage.name, stage.title, demo.Dialog());
+        return true;
+    };
 }
 
 bool TypicalRun(Tour& tour) {
-    DemoProcess demo;
-    HWND dialog = StartDemo(demo);
-    if (dialog == nullptr ||
-        !tour.Record("start", "The program has started: the library is not initialised yet.",
-                     dialog) ||
-        !Click(dialog, IDC_BTN_INIT, "ZARNDLL_Init") ||
-        !tour.Record("init", "ZARNDLL_Init: the library is initialised.", dialog) ||
-        !Click(dialog, IDC_BTN_OPEN, "ZARNDLL_Open") ||
-        !tour.Record("open", "ZARNDLL_Open: the interface is open.", dialog) ||
-        !Click(dialog, IDC_BTN_DOWNLOAD, "Download Settings") ||
-        !tour.Record("download",
-                     "Download Settings: bus mode, bit rate and the observed identifiers "
-                     "10A, 200 and 300 are handed to the library.",
-                     dialog) ||
-        !Click(dialog, IDC_BTN_ONLINE, "Go Online") ||
-        !tour.Record("online", "Go Online: the interface is on the simulated bus.", dialog) ||
-        !Click(dialog, IDC_BTN_TIMER, "Start Timer"))
+    DemoWalk demo;
+    if (!demo.Start(ProgramFolder()))
+        return Fail(demo.Failure());
+    if (!tour.Record("start", "The program has started: the library is not initialised yet.",
+                     demo.Dialog()))
         return false;
-    if (!WaitUntil([&] { return ObservedRowsFilled(dialog); }, kPatienceMs))
-        return Fail("polling did not fill the observed rows and the Last Frame row");
+    if (!demo.WalkToPolling(RecordStages(tour, demo)))
+        return Fail(demo.Failure());
+    if (!demo.Await("polling to fill the observed rows and the Last Frame row",
+                    [&] { return ObservedRowsFilled(demo); }))
+        return Fail(demo.Failure());
     if (!tour.Record("polling",
                      "Start Timer: every 100 ms a fetch rewrites the observed rows and the Last "
                      "Frame row with what the virtual nodes send.",
-                     dialog) ||
-        !Click(dialog, IDC_CHECK_PERIODIC, "Periodic Request"))
+                     demo.Dialog()))
         return false;
-    if (!WaitUntil([&] { return ListShows(dialog, IDC_LIST_TRACE, "541", "Rx"); }, kPatienceMs))
-        return Fail("the periodic request's answers did not reach the trace");
+    if (!demo.Click({IDC_CHECK_PERIODIC}) ||
+        !demo.Await("the periodic request's answers in the trace",
+                    [&] { return ListShows(demo, IDC_LIST_TRACE, "541", "Rx"); }))
+        return Fail(demo.Failure());
     if (!tour.Record("periodic",
                      "Periodic request on: every 2 s the request on 101 (Tx) and the control "
                      "units' answers (541, 542, 543) replace the trace as one buffered sequence.",
-                     dialog) ||
-        !Click(dialog, IDC_BTN_SEND, "Send CAN Frame"))
+                     demo.Dialog()))
         return false;
-    if (!WaitUntil([&] { return ListShows(dialog, IDC_LIST_TRACE, "123", "Tx"); }, kPatienceMs))
-        return Fail("the frame sent did not appear in the trace");
+    if (!demo.Click({IDC_BTN_SEND}) || !demo.Await("the frame sent in the trace", [&] {
+            return ListShows(demo, IDC_LIST_TRACE, "123", "Tx");
+        }))
+        return Fail(demo.Failure());
     if (!tour.Record("send", "Send CAN Frame: the transmit frame 123 is appended to the trace.",
-                     dialog))
+                     demo.Dialog()))
         return false;
 
-    PostMessageA(dialog, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
-    HWND about = demo.WaitForDialog("About ZarnAPI Demo", kPatienceMs);
+    PostMessageA(demo.Dialog(), WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = demo.Process().WaitForDialog("About ZarnAPI Demo", kPatienceMs);
     if (about == nullptr)
         return Fail("the About box did not open");
     if (!tour.Record("about", "The About box, from the system menu; the poll goes on behind it.",
-                     dialog, about))
+                     demo.Dialog(), about))
         return false;
     PostMessageA(about, WM_COMMAND, IDOK, 0);
     if (!WaitUntil([&] { return !IsWindow(about); }, kPatienceMs))
         return Fail("the About box did not close");
 
-    return Click(dialog, IDC_BTN_OFFLINE, "Go Offline") &&
-           tour.Record("offline", "Go Offline: the lists keep what they showed last.", dialog) &&
-           Click(dialog, IDC_BTN_CLOSE, "ZARNDLL_Close") &&
-           tour.Record("close", "ZARNDLL_Close: the interface is closed.", dialog) &&
-           Click(dialog, IDC_BTN_DEINIT, "ZARNDLL_Deinit") &&
-           tour.Record("deinit", "ZARNDLL_Deinit: the library is released, as at the start.",
-                       dialog) &&
-           EndDemo(demo, dialog);
+    if (!demo.WalkBackToStart(RecordStages(tour, demo)) || !demo.Close())
+        return Fail(demo.Failure());
+    return true;
 }
 
 // The demo again, with a simulator configured to refuse ZARNDLL_Open.
 bool OpenFailure(Tour& tour, const char* configPath) {
     SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", configPath);
-    DemoProcess demo;
-    HWND dialog = StartDemo(demo);
+    DemoWalk demo;
+    const bool started = demo.Start(ProgramFolder());
     SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", nullptr);
-    if (dialog == nullptr || !Click(dialog, IDC_BTN_INIT, "ZARNDLL_Init"))
-        return false;
+    if (!started || !demo.Click({IDC_BTN_INIT}))
+        return Fail(demo.Failure());
     // Posted: the click returns only when its message box is closed.
-    PostMessageA(GetDlgItem(dialog, IDC_BTN_OPEN), BM_CLICK, 0, 0);
-    HWND box = demo.WaitForMessageBox(kPatienceMs);
+    PostMessageA(GetDlgItem(demo.Dialog(), IDC_BTN_OPEN), BM_CLICK, 0, 0);
+    HWND box = demo.Process().WaitForMessageBox(kPatienceMs);
     if (box == nullptr)
         return Fail("the open-failure message did not appear");
     if (!tour.Record("open-failure",
                      "A simulator configured with open_status = 1: ZARNDLL_Open fails and the "
                      "program says so; the interface stays initialised.",
-                     dialog, box))
+                     demo.Dialog(), box))
         return false;
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     if (!WaitUntil([&] { return !IsWindow(box); }, kPatienceMs))
         return Fail("the open-failure message did not close");
-    return Click(dialog, IDC_BTN_DEINIT, "ZARNDLL_Deinit") && EndDemo(demo, dialog);
+    if (!demo.Click({IDC_BTN_DEINIT}) || !demo.Close())
+        return Fail(demo.Failure());
+    return true;
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/remote/DemoRemote.h"
+#include "tests/support/DemoWalk.h"
 #include "ui/resource.h"
 
 namespace {
@@ -80,31 +80,16 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i)
         arguments += (i > 3 ? " " : "") + std::string(argv[i]);
 
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    folder = folder.substr(0, folder.find_last_of('\\') + 1);
-
-    DemoProcess demo;
-    if (!demo.Start(folder + "ZarnAPI Demo.exe", arguments)) {
-        std::fprintf(stderr, "soak_driver: cannot start the demo\n");
+    DemoWalk demo;
+    if (!demo.Start(ProgramFolder(), arguments) || !demo.WalkToPolling() ||
+        !demo.Click({IDC_CHECK_PERIODIC})) {
+        std::fprintf(stderr, "soak_driver: %s\n", demo.Failure().c_str());
         return 1;
     }
-    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", 30000);
-    if (dialog == nullptr || GetDlgItem(dialog, IDC_BTN_INIT) == nullptr) {
-        std::fprintf(stderr, "soak_driver: the main dialog did not appear\n");
-        return 1;
-    }
-    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER,
-                   IDC_CHECK_PERIODIC}) {
-        if (!ClickControl(dialog, id)) {
-            std::fprintf(stderr, "soak_driver: control %d is missing or disabled\n", id);
-            return 1;
-        }
-    }
-    std::printf("soak_driver: demo process %lu online for %lu s\n", demo.Id(), seconds);
+    HWND dialog = demo.Dialog();
+    std::printf("soak_driver: demo process %lu online for %lu s\n", demo.Process().Id(), seconds);
     PrintHeader();
-    if (!PrintFigures(demo, dialog, 0)) {
+    if (!PrintFigures(demo.Process(), dialog, 0)) {
         std::fprintf(stderr, "soak_driver: cannot read the demo's figures\n");
         return 1;
     }
@@ -113,23 +98,25 @@ int main(int argc, char** argv) {
     for (;;) {
         Sleep(1000);
         DWORD elapsed = (GetTickCount() - start) / 1000;
-        if (WaitForSingleObject(demo.Handle(), 0) != WAIT_TIMEOUT) {
+        if (WaitForSingleObject(demo.Process().Handle(), 0) != WAIT_TIMEOUT) {
             std::fprintf(stderr, "soak_driver: the demo ended after %lu s\n", elapsed);
             return 1;
         }
         ClickControl(dialog, IDC_BTN_SEND);
         if (elapsed >= seconds) {
             std::printf("end:\n");
-            PrintFigures(demo, dialog, elapsed);
+            PrintFigures(demo.Process(), dialog, elapsed);
             break;
         }
         if (elapsed >= nextReport) {
-            PrintFigures(demo, dialog, elapsed);
+            PrintFigures(demo.Process(), dialog, elapsed);
             nextReport += reportSeconds;
         }
     }
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    long exitCode = demo.WaitForExit(30000);
-    std::printf("soak_driver: the demo ended with exit code %ld\n", exitCode);
-    return exitCode == 0 ? 0 : 1;
+    if (!demo.Close()) {
+        std::fprintf(stderr, "soak_driver: %s\n", demo.Failure().c_str());
+        return 1;
+    }
+    std::printf("soak_driver: the demo ended with exit code 0\n");
+    return 0;
 }

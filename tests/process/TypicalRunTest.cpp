@@ -2,7 +2,10 @@
 // fills the observed rows and the Last Frame row and keeps them changing; the
 // periodic request's buffered sequence fills the trace; a frame sent is
 // appended to it; then back to the start and "Close".
-#include "tests/e2e/E2eSupport.h"
+#include <gtest/gtest.h>
+
+#include "tests/process/FrameText.h"
+#include "tests/support/DemoWalk.h"
 #include "ui/resource.h"
 
 namespace {
@@ -18,13 +21,14 @@ bool ObservedRowsFilled(const std::vector<ListRow>& rows) {
 }
 
 TEST(TypicalRunTest, PollingThePeriodicRequestAndASentFrame) {
-    ScenarioDemo demo("typical");
-    ASSERT_NE(demo.Dialog(), nullptr);
-    ASSERT_TRUE(demo.WalkToPolling());
+    DemoWalk demo;
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "typical\\")) << demo.Failure();
+    ASSERT_TRUE(demo.WalkToPolling()) << demo.Failure();
     EXPECT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_BTN_TIMER)), "Stop  Timer");
 
     auto filled = [&] { return ObservedRowsFilled(demo.Rows(IDC_LIST_OBSERVED)); };
-    ASSERT_TRUE(demo.Await("the observed rows and the Last Frame row to fill", filled));
+    ASSERT_TRUE(demo.Await("the observed rows and the Last Frame row to fill", filled))
+        << demo.Failure();
     const std::vector<ListRow> first = demo.Rows(IDC_LIST_OBSERVED);
     // The observed rows keep the identifiers and direction the parse gave them.
     const char* const kObserved[] = {"10A", "200", "300"};
@@ -38,7 +42,7 @@ TEST(TypicalRunTest, PollingThePeriodicRequestAndASentFrame) {
         const std::vector<ListRow> now = demo.Rows(IDC_LIST_OBSERVED);
         return !now.empty() && now[0][0] > first[0][0];
     };
-    EXPECT_TRUE(demo.Await("the 10A row to show a later frame", later));
+    EXPECT_TRUE(demo.Await("the 10A row to show a later frame", later)) << demo.Failure();
     EXPECT_TRUE(demo.Rows(IDC_LIST_TRACE).empty()) << "nothing sent, no request: no trace";
 
     // The request and the answers of the two configured units, one per fault
@@ -48,21 +52,22 @@ TEST(TypicalRunTest, PollingThePeriodicRequestAndASentFrame) {
         {"7E8", "Rx", "81  12  34  00  2F  "},         {"7E8", "Rx", "81  00  00  00  FF  "},
         {"7E9", "Rx", "81  00  00  00  FF  "},
     };
-    ASSERT_TRUE(demo.Click({IDC_CHECK_PERIODIC}));
+    ASSERT_TRUE(demo.Click({IDC_CHECK_PERIODIC})) << demo.Failure();
     auto sequenceShown = [&] { return FramesOf(demo.Rows(IDC_LIST_TRACE)) == kSequence; };
-    ASSERT_TRUE(demo.Await("the periodic request's sequence in the trace", sequenceShown));
+    ASSERT_TRUE(demo.Await("the periodic request's sequence in the trace", sequenceShown))
+        << demo.Failure();
 
     // A sequence just came: the next is 2 s away, time enough to see the
     // frame sent appended after it.
     std::vector<FrameText> withSent = kSequence;
     withSent.push_back({"123", "Tx", "AA  55  AA  55  "});
-    ASSERT_TRUE(demo.Click({IDC_BTN_SEND}));
+    ASSERT_TRUE(demo.Click({IDC_BTN_SEND})) << demo.Failure();
     auto sentShown = [&] { return FramesOf(demo.Rows(IDC_LIST_TRACE)) == withSent; };
-    EXPECT_TRUE(demo.Await("the frame sent after the sequence", sentShown));
+    EXPECT_TRUE(demo.Await("the frame sent after the sequence", sentShown)) << demo.Failure();
 
-    ASSERT_TRUE(demo.Click({IDC_BTN_OFFLINE, IDC_BTN_CLOSE, IDC_BTN_DEINIT}));
+    ASSERT_TRUE(demo.WalkBackToStart()) << demo.Failure();
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(demo.Dialog(), IDC_BTN_INIT)));
-    EXPECT_TRUE(demo.CloseProgram());
+    EXPECT_TRUE(demo.Close()) << demo.Failure();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // A bus at 250 kbit/s (bitrate/ZARNAPI.ini): the demo at its default 500000
 // hears nothing and cannot send; at 250000 it hears the bus and its frame.
-#include "tests/e2e/E2eSupport.h"
+#include <gtest/gtest.h>
+
+#include "tests/process/FrameText.h"
+#include "tests/support/DemoWalk.h"
 #include "ui/resource.h"
 
 namespace {
@@ -9,37 +12,38 @@ namespace {
 constexpr int kItem250000 = 12;
 
 TEST(BitRateTest, AWrongBitRateStaysSilentTheRightOneIsHeard) {
-    ScenarioDemo demo("bitrate");
-    ASSERT_NE(demo.Dialog(), nullptr);
-    ASSERT_TRUE(demo.WalkToPolling());
-    ASSERT_TRUE(demo.Click({IDC_BTN_SEND}));
+    DemoWalk demo;
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "bitrate\\")) << demo.Failure();
+    ASSERT_TRUE(demo.WalkToPolling()) << demo.Failure();
+    ASSERT_TRUE(demo.Click({IDC_BTN_SEND})) << demo.Failure();
     // Half a second of bus time: some fifty frames of 10A at the right rate.
     // The click then fetches at once, whatever the poll did meanwhile.
     Sleep(500);
-    ASSERT_TRUE(demo.Click({IDC_BTN_GETDATA}));
+    ASSERT_TRUE(demo.Click({IDC_BTN_GETDATA})) << demo.Failure();
     const std::vector<ListRow> silent = demo.Rows(IDC_LIST_OBSERVED);
     ASSERT_EQ(silent.size(), 3u) << "no Last Frame row:\n" << DescribeDialog(demo.Dialog());
     for (const ListRow& row : silent)
         EXPECT_EQ(row[0], "") << row[1] << " got a frame at the wrong bit rate";
     EXPECT_TRUE(demo.Rows(IDC_LIST_TRACE).empty()) << "a frame was sent at the wrong bit rate";
 
-    ASSERT_TRUE(demo.Click({IDC_BTN_OFFLINE}));
+    ASSERT_TRUE(demo.Click({IDC_BTN_OFFLINE})) << demo.Failure();
     ASSERT_TRUE(SelectComboItem(demo.Dialog(), IDC_COMBO_BITRATE, kItem250000));
     ASSERT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_COMBO_BITRATE)), "250000");
     // Polling stays switched on across going offline and online.
-    ASSERT_TRUE(demo.Click({IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_SEND}));
+    ASSERT_TRUE(demo.Click({IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_SEND})) << demo.Failure();
     auto heard = [&] {
         const std::vector<ListRow> rows = demo.Rows(IDC_LIST_OBSERVED);
         return rows.size() == 4 && rows[3][5] == "Last Frame" && !rows[0][0].empty() &&
                !rows[1][0].empty() && !rows[2][0].empty();
     };
-    EXPECT_TRUE(demo.Await("the observed rows and the Last Frame row at the right rate", heard));
+    EXPECT_TRUE(demo.Await("the observed rows and the Last Frame row at the right rate", heard))
+        << demo.Failure();
     const std::vector<FrameText> kSent = {{"123", "Tx", "AA  55  AA  55  "}};
     auto sentShown = [&] { return FramesOf(demo.Rows(IDC_LIST_TRACE)) == kSent; };
-    EXPECT_TRUE(demo.Await("the frame sent at the right rate", sentShown));
+    EXPECT_TRUE(demo.Await("the frame sent at the right rate", sentShown)) << demo.Failure();
 
-    ASSERT_TRUE(demo.Click({IDC_BTN_OFFLINE, IDC_BTN_CLOSE, IDC_BTN_DEINIT}));
-    EXPECT_TRUE(demo.CloseProgram());
+    ASSERT_TRUE(demo.WalkBackToStart()) << demo.Failure();
+    EXPECT_TRUE(demo.Close()) << demo.Failure();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Drives a running "ZarnAPI Demo.exe" from another process, as a user would:
-// start it, find its windows, click its buttons, count list rows. Used by the
-// end-to-end tests and by the screenshot tool.
+// start it, find its windows, click its buttons, count list rows. DemoWalk
+// (DemoWalk.h) walks it with these.
 #pragma once
 
 #include <windows.h>

@@ -1,9 +1,9 @@
-#include "tools/remote/DialogSnapshot.h"
+#include "tests/support/DialogSnapshot.h"
 
 #include <vector>
 
-#include "tools/remote/DemoRemote.h"
-#include "tools/remote/RemoteListView.h"
+#include "tests/support/DemoRemote.h"
+#include "tests/support/RemoteListView.h"
 #include "ui/resource.h"
 
 namespace {

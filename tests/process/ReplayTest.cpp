@@ -4,7 +4,10 @@
 #include <fstream>
 #include <map>
 
-#include "tests/e2e/E2eSupport.h"
+#include <gtest/gtest.h>
+
+#include "tests/process/FrameText.h"
+#include "tests/support/DemoWalk.h"
 #include "ui/resource.h"
 
 namespace {
@@ -41,15 +44,15 @@ LogOutcome ReadLog(const std::string& path) {
 }
 
 TEST(ReplayTest, TheLogsIdentifiersAndLastFramesAppear) {
-    ScenarioDemo demo("replay");
-    ASSERT_NE(demo.Dialog(), nullptr);
-    const LogOutcome log = ReadLog(demo.Folder() + "replay.log");
+    DemoWalk demo;
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "replay\\")) << demo.Failure();
+    const LogOutcome log = ReadLog(ProgramFolder() + "replay\\replay.log");
     ASSERT_GE(log.lastData.size(), 2u) << "replay.log has too few standard frames";
 
-    ASSERT_TRUE(demo.Click({IDC_BTN_INIT, IDC_BTN_OPEN}));
+    ASSERT_TRUE(demo.Click({IDC_BTN_INIT, IDC_BTN_OPEN})) << demo.Failure();
     ASSERT_TRUE(SetControlText(demo.Dialog(), IDC_EDIT_OBSERVED, log.observedText));
     ASSERT_TRUE(SelectComboItem(demo.Dialog(), IDC_COMBO_BITRATE, kItem125000));
-    ASSERT_TRUE(demo.Click({IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER}));
+    ASSERT_TRUE(demo.Click({IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER})) << demo.Failure();
 
     // Each observed row at its identifier's last frame of the log, the Last
     // Frame row at the log's last frame.
@@ -65,10 +68,11 @@ TEST(ReplayTest, TheLogsIdentifiersAndLastFramesAppear) {
         }
         return FrameOf(rows.back()) == log.lastFrame;
     };
-    EXPECT_TRUE(demo.Await("the log's last frames in the observed and Last Frame rows", logShown));
+    EXPECT_TRUE(demo.Await("the log's last frames in the observed and Last Frame rows", logShown))
+        << demo.Failure();
 
-    ASSERT_TRUE(demo.Click({IDC_BTN_OFFLINE, IDC_BTN_CLOSE, IDC_BTN_DEINIT}));
-    EXPECT_TRUE(demo.CloseProgram());
+    ASSERT_TRUE(demo.WalkBackToStart()) << demo.Failure();
+    EXPECT_TRUE(demo.Close()) << demo.Failure();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "tests/drawing/BenchSupport.h"
+#include "bench/dialog/BenchSupport.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tools/remote/DemoRemote.h"
+#include "tests/support/DemoRemote.h"
 
 #include <commctrl.h>
 

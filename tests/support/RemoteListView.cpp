@@ -1,4 +1,4 @@
-#include "tools/remote/RemoteListView.h"
+#include "tests/support/RemoteListView.h"
 
 #include <commctrl.h>
 

@@ -13,13 +13,10 @@
 #include <regex>
 #include <string>
 
-#include "tools/remote/DemoRemote.h"
+#include "tests/support/DemoWalk.h"
 #include "ui/resource.h"
 
 namespace {
-
-// Generous: only a broken program waits this long.
-constexpr DWORD kPatienceMs = 30000;
 
 // The width of the library in otherbuild/: the one this program is not.
 std::string OtherBitness() {
@@ -54,13 +51,9 @@ void ExpectMessageAndCleanEnd(const std::string& folder, const std::string& mess
 // Starts the program in `folder` and expects its main dialog; then closes it.
 void ExpectMainDialog(const std::string& folder) {
     SCOPED_TRACE(folder);
-    DemoProcess demo;
-    ASSERT_TRUE(demo.Start(ProgramFolder() + folder + "\\ZarnAPI Demo.exe"));
-    HWND dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr) << WindowText(GetDlgItem(dialog, 0xFFFF));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(demo.WaitForExit(kPatienceMs), 0);
+    DemoWalk demo;
+    ASSERT_TRUE(demo.Start(ProgramFolder() + folder + "\\")) << demo.Failure();
+    EXPECT_TRUE(demo.Close()) << demo.Failure();
 }
 
 // Tests that put a ZARNAPI.dll into the Wine prefix's system folder take it
@@ -128,26 +121,19 @@ TEST_F(SystemFolderTest, PathIsNotSearched) {
 // Starts the program beside the simulated library with `arguments`, walks it
 // online with polling, sends a frame and waits until the poll brings the Last
 // Frame row below the three observed rows, and the frame sent into the trace.
-void WalkOnlineAndPoll(DemoProcess& demo, const std::string& arguments, HWND& dialog) {
-    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\ZarnAPI Demo.exe", arguments));
-    dialog = demo.WaitForDialog("ZarnAPI Demo", kPatienceMs);
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_NE(GetDlgItem(dialog, IDC_BTN_INIT), nullptr);
-    for (int id : {IDC_BTN_INIT, IDC_BTN_OPEN, IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER,
-                   IDC_BTN_SEND})
-        ASSERT_TRUE(ClickControl(dialog, id)) << id;
-    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_BTN_TIMER)), "Stop  Timer");
-    EXPECT_TRUE(
-        WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_OBSERVED) == 4; }, kPatienceMs));
-    EXPECT_TRUE(WaitUntil([&] { return ListRowCount(dialog, IDC_LIST_TRACE) >= 1; }, kPatienceMs));
+void WalkOnlineAndPoll(DemoWalk& demo, const std::string& arguments) {
+    ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\", arguments)) << demo.Failure();
+    ASSERT_TRUE(demo.WalkToPolling()) << demo.Failure();
+    ASSERT_TRUE(demo.Click({IDC_BTN_SEND})) << demo.Failure();
+    EXPECT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_BTN_TIMER)), "Stop  Timer");
+    EXPECT_TRUE(demo.AwaitObservedRowsAndLastFrame()) << demo.Failure();
+    EXPECT_TRUE(demo.AwaitRows(IDC_LIST_TRACE, 1)) << demo.Failure();
 }
 
 TEST(DemoProcessTest, WalksToOnlineWithTheSimulatedLibrary) {
-    DemoProcess demo;
-    HWND dialog = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WalkOnlineAndPoll(demo, "", dialog));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0); // "Close"
-    EXPECT_EQ(demo.WaitForExit(kPatienceMs), 0);
+    DemoWalk demo;
+    ASSERT_NO_FATAL_FAILURE(WalkOnlineAndPoll(demo, ""));
+    EXPECT_TRUE(demo.Close()) << demo.Failure();
 }
 
 // The message box at start-up: application title, the OK button alone and no
@@ -182,11 +168,9 @@ TEST(DemoProcessTest, LogFileThatCannotBeOpenedIsSaidAndTheProgramRunsOn) {
 TEST(DemoProcessTest, LogOptionWritesTheFramesShownAsCandumpLines) {
     std::string path = ProgramFolder() + "withsim\\frames shown.log";
     DeleteFileA(path.c_str());
-    DemoProcess demo;
-    HWND dialog = nullptr;
-    ASSERT_NO_FATAL_FAILURE(WalkOnlineAndPoll(demo, "/log \"" + path + "\"", dialog));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    ASSERT_EQ(demo.WaitForExit(kPatienceMs), 0);
+    DemoWalk demo;
+    ASSERT_NO_FATAL_FAILURE(WalkOnlineAndPoll(demo, "/log \"" + path + "\""));
+    ASSERT_TRUE(demo.Close()) << demo.Failure();
 
     // The virtual nodes' frames reach the observed rows 10A, 200 and 300.
     std::ifstream file(path);

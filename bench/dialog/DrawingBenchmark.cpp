@@ -6,7 +6,7 @@
 // fetch that changes every visible row. Prints milliseconds per fetch; not a
 // test.
 //
-//   cd build/win64/tests/dialog/bin && xvfb-run -a ../../../../../scripts/wine-run.sh
+//   cd build/win64/bench/dialog/bin && xvfb-run -a ../../../../../scripts/wine-run.sh
 //   drawing_benchmark.exe
 #include <windows.h>
 
@@ -22,7 +22,7 @@
 #include "monitor/OnlineDataReader.h"
 #include "monitor/RowText.h"
 #include "tests/dialog/RecordingLibrary.h"
-#include "tests/drawing/BenchSupport.h"
+#include "bench/dialog/BenchSupport.h"
 #include "ui/DemoDlg.h"
 
 namespace {

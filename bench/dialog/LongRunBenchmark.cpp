@@ -6,7 +6,7 @@
 // drawing benchmark: the Last Frame row, 17 + 3 observed updates and 13
 // direct trace frames. Prints figures; not a test.
 //
-//   cd build/win64/tests/dialog/bin && xvfb-run -a ../../../../../scripts/wine-run.sh
+//   cd build/win64/bench/dialog/bin && xvfb-run -a ../../../../../scripts/wine-run.sh
 //   long_run_benchmark.exe [APPENDED-ROWS]     (default 200000)
 //   long_run_benchmark.exe --steps             (a minimised fetch step by step)
 //
@@ -34,7 +34,7 @@
 #include "monitor/OnlineDataReader.h"
 #include "monitor/RowText.h"
 #include "tests/dialog/RecordingLibrary.h"
-#include "tests/drawing/BenchSupport.h"
+#include "bench/dialog/BenchSupport.h"
 #include "ui/DemoDlg.h"
 
 namespace {
