@@ -1,35 +1,25 @@
 #include "control/BitRateTable.h"
 
+#include "control/BitRateTable_expected.h"
+
 #include <gtest/gtest.h>
+
+#include <iterator>
 
 namespace {
 
-struct RateRow {
-    uint32_t rate;
-    uint32_t word;
-    double rateByRule; // rounded to 0.1 as in the design table
-};
-
-const RateRow kExpectedRows[kBitRateCount] = {
-    {10000, 0x7FDF, 10000.0},     {20000, 0x7FCF, 20000.0},   {33300, 0x3ECB, 33333.3},
-    {40000, 0x7FC7, 40000.0},     {50000, 0x5CC7, 50000.0},   {62500, 0x49C7, 62500.0},
-    {75000, 0x5AC5, 74074.1},     {80000, 0x7FC3, 80000.0},   {83333, 0x2B85, 83333.3},
-    {95200, 0x36C6, 95238.1},     {100000, 0x5CC3, 100000.0}, {125000, 0x49C3, 125000.0},
-    {250000, 0x49C1, 250000.0},   {500000, 0x49C0, 500000.0}, {800000, 0x2580, 800000.0},
-    {1000000, 0x1440, 1000000.0},
-};
-
 TEST(BitRateTableTest, RowsHoldRatesAndWordsInListOrder) {
+    ASSERT_EQ(std::size(kExpectedBitRates), size_t{kBitRateCount});
     for (int row = 0; row < kBitRateCount; ++row) {
-        EXPECT_EQ(kBitRateTable[row].rate, kExpectedRows[row].rate) << "row " << row;
-        EXPECT_EQ(kBitRateTable[row].bitTimingWord, kExpectedRows[row].word) << "row " << row;
+        EXPECT_EQ(kBitRateTable[row].rate, kExpectedBitRates[row].rate) << "row " << row;
+        EXPECT_EQ(kBitRateTable[row].bitTimingWord, kExpectedBitRates[row].word) << "row " << row;
     }
 }
 
 TEST(BitRateTableTest, EveryWordGivesItsRateByTheRule) {
     for (int row = 0; row < kBitRateCount; ++row) {
         EXPECT_NEAR(RateFromBitTimingWord(kBitRateTable[row].bitTimingWord),
-                    kExpectedRows[row].rateByRule, 0.05)
+                    kExpectedBitRates[row].rateByRule, 0.05)
             << "row " << row;
     }
 }

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
-constexpr size_t kMaxObservedFrames = 20;
+#include "zarnapi/ObservedRows.h"
+
+// Each accepted value becomes a row registered with the library.
+constexpr size_t kMaxObservedFrames = kMaxObservedRows;
 
 enum class ObservedParseOutcome { Accepted, WrongFormat, TooManyFrames };
 

@@ -76,7 +76,10 @@ OnlineBufferBuilder FullBuffer() {
     return builder;
 }
 
-struct StepCase {
+// What one read takes and where it ends: the steps take the blocks in their
+// order, and a length below a block's content, 0 included, leaves the block
+// untaken and ends the reading; the blocks taken before stay taken.
+struct ReadCase {
     const char* name;
     OnlineBufferBuilder buffer;
     uint16_t blockCount;
@@ -84,9 +87,11 @@ struct StepCase {
     ReadEnd end;
 };
 
-std::vector<StepCase> StepCases() {
+std::vector<ReadCase> ReadCases() {
     const std::vector<FrameRecord> one = Frames(1, 0);
+    const std::vector<FrameRecord> two = Frames(2, 0);
     return {
+        // The steps, in order.
         {"count 0 reads nothing", FullBuffer(), 0, "", ReadEnd::NoBlockLeft},
         {"one trace block", OnlineBufferBuilder().Trace(kDirectTraceKind, 0, one), 1, "D",
          ReadEnd::AfterTrace},
@@ -115,11 +120,49 @@ std::vector<StepCase> StepCases() {
          ReadEnd::AfterTrace},
         {"trace kind 0xFF is buffered", OnlineBufferBuilder().Trace(0xFF, 0, one), 1, "B",
          ReadEnd::AfterTrace},
+        // A length short of the block's content.
+        {"length 0 first", OnlineBufferBuilder().Trace(kDirectTraceKind, 0, two).WithLength(0), 3,
+         "", ReadEnd::ShortBlock},
+        {"length 0 after last frame",
+         OnlineBufferBuilder()
+             .LastFrame(1, kLastFrame)
+             .Trace(kDirectTraceKind, 0, two)
+             .WithLength(0),
+         3, "L", ReadEnd::ShortBlock},
+        {"length 2: no room for the kind", OnlineBufferBuilder().Raw({2, 0x21, 0, 0, 0}), 1, "",
+         ReadEnd::ShortBlock},
+        {"last frame of 32", OnlineBufferBuilder().LastFrame(1, kLastFrame).WithLength(32), 1, "",
+         ReadEnd::ShortBlock},
+        {"kind 1 one byte short",
+         OnlineBufferBuilder().ObservedUpdates(1, Updates(3, 0)).WithLength(5 + 14 * 3 - 1), 1, "",
+         ReadEnd::ShortBlock},
+        {"kind 2 of 4 bytes", OnlineBufferBuilder().ObservedUpdates(2, {}).WithLength(4), 1, "",
+         ReadEnd::ShortBlock},
+        {"trace one byte short",
+         OnlineBufferBuilder().Trace(kDirectTraceKind, 0, two).WithLength(7 + 18 * 2 - 1), 1, "",
+         ReadEnd::ShortBlock},
+        {"trace of 6 bytes", OnlineBufferBuilder().Trace(kBufferedTraceKind, 3, {}).WithLength(6),
+         1, "", ReadEnd::ShortBlock},
+        {"count 18 needs only the header",
+         OnlineBufferBuilder().ObservedUpdates(1, {}, 18).WithLength(5).Trace(kDirectTraceKind, 0,
+                                                                              two),
+         2, "1D", ReadEnd::AfterTrace},
+        {"count 14 needs only the header",
+         OnlineBufferBuilder().Trace(kBufferedTraceKind, 3, {}, 14).WithLength(7), 1, "B",
+         ReadEnd::AfterTrace},
+        {"count above the blocks present", OnlineBufferBuilder().LastFrame(1, kLastFrame), 4, "L",
+         ReadEnd::PastEnd},
+        {"length beyond the bytes given",
+         OnlineBufferBuilder().ObservedUpdates(1, Updates(1, 0)).WithLength(200), 1, "1",
+         ReadEnd::NoBlockLeft},
+        {"length beyond the bytes given, then more blocks",
+         OnlineBufferBuilder().ObservedUpdates(1, Updates(1, 0)).WithLength(200), 2, "1",
+         ReadEnd::PastEnd},
     };
 }
 
-TEST(OnlineDataReaderTest, StepsTakeBlocksInOrder) {
-    for (const StepCase& c : StepCases()) {
+TEST(OnlineDataReaderTest, StepsTakeBlocksInOrderAndShortLengthsEndTheReading) {
+    for (const ReadCase& c : ReadCases()) {
         const OnlineData data = Read(c.buffer, c.blockCount);
         EXPECT_EQ(Taken(data), c.taken) << c.name;
         EXPECT_EQ(data.blocksTaken, std::string(c.taken).size()) << c.name;
@@ -264,68 +307,6 @@ TEST(OnlineDataReaderTest, LengthLeadsToTheNextBlock) {
     EXPECT_EQ(data.lastFrame->frameCounter, 9);
     ASSERT_EQ(data.trace->recordsRead, 2u);
     EXPECT_TRUE(SameFrame(data.trace->records[1], Frames(2, 0x44)[1]));
-}
-
-// A length below the block's content, 0 included, leaves the block untaken and
-// ends the reading; the blocks taken before stay taken.
-struct MalformedCase {
-    const char* name;
-    OnlineBufferBuilder buffer;
-    uint16_t blockCount;
-    const char* taken;
-    ReadEnd end;
-};
-
-std::vector<MalformedCase> MalformedCases() {
-    const std::vector<FrameRecord> two = Frames(2, 0);
-    return {
-        {"length 0 first", OnlineBufferBuilder().Trace(kDirectTraceKind, 0, two).WithLength(0), 3,
-         "", ReadEnd::ShortBlock},
-        {"length 0 after last frame",
-         OnlineBufferBuilder()
-             .LastFrame(1, kLastFrame)
-             .Trace(kDirectTraceKind, 0, two)
-             .WithLength(0),
-         3, "L", ReadEnd::ShortBlock},
-        {"length 2: no room for the kind", OnlineBufferBuilder().Raw({2, 0x21, 0, 0, 0}), 1, "",
-         ReadEnd::ShortBlock},
-        {"last frame of 32", OnlineBufferBuilder().LastFrame(1, kLastFrame).WithLength(32), 1, "",
-         ReadEnd::ShortBlock},
-        {"kind 1 one byte short",
-         OnlineBufferBuilder().ObservedUpdates(1, Updates(3, 0)).WithLength(5 + 14 * 3 - 1), 1, "",
-         ReadEnd::ShortBlock},
-        {"kind 2 of 4 bytes", OnlineBufferBuilder().ObservedUpdates(2, {}).WithLength(4), 1, "",
-         ReadEnd::ShortBlock},
-        {"trace one byte short",
-         OnlineBufferBuilder().Trace(kDirectTraceKind, 0, two).WithLength(7 + 18 * 2 - 1), 1, "",
-         ReadEnd::ShortBlock},
-        {"trace of 6 bytes", OnlineBufferBuilder().Trace(kBufferedTraceKind, 3, {}).WithLength(6),
-         1, "", ReadEnd::ShortBlock},
-        {"count 18 needs only the header",
-         OnlineBufferBuilder().ObservedUpdates(1, {}, 18).WithLength(5).Trace(kDirectTraceKind, 0,
-                                                                              two),
-         2, "1D", ReadEnd::AfterTrace},
-        {"count 14 needs only the header",
-         OnlineBufferBuilder().Trace(kBufferedTraceKind, 3, {}, 14).WithLength(7), 1, "B",
-         ReadEnd::AfterTrace},
-        {"count above the blocks present", OnlineBufferBuilder().LastFrame(1, kLastFrame), 4, "L",
-         ReadEnd::PastEnd},
-        {"length beyond the bytes given",
-         OnlineBufferBuilder().ObservedUpdates(1, Updates(1, 0)).WithLength(200), 1, "1",
-         ReadEnd::NoBlockLeft},
-        {"length beyond the bytes given, then more blocks",
-         OnlineBufferBuilder().ObservedUpdates(1, Updates(1, 0)).WithLength(200), 2, "1",
-         ReadEnd::PastEnd},
-    };
-}
-
-TEST(OnlineDataReaderTest, MalformedLengthsEndTheReading) {
-    for (const MalformedCase& c : MalformedCases()) {
-        const OnlineData data = Read(c.buffer, c.blockCount);
-        EXPECT_EQ(Taken(data), c.taken) << c.name;
-        EXPECT_EQ(data.blocksTaken, std::string(c.taken).size()) << c.name;
-        EXPECT_EQ(data.end, c.end) << c.name;
-    }
 }
 
 TEST(OnlineDataReaderTest, NothingGivenReadsNothing) {

@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "monitor/ListColumns.h"
 #include "monitor/OnlineDataReader.h"
 #include "zarnapi/FrameRecords.h"
 
@@ -42,16 +43,6 @@ constexpr int kTraceBufferSlots = 20;
 constexpr int kMaxTraceRows = 100000;
 constexpr int kTraceRowsAfterTrim = 90000;
 
-// Columns of both lists (the trace list has the first five).
-namespace row_column {
-constexpr int kTime = 0;
-constexpr int kIdentifier = 1;
-constexpr int kFormat = 2;
-constexpr int kDirection = 3;
-constexpr int kData = 4;
-constexpr int kRemark = 5;
-} // namespace row_column
-
 // What the planner must know of the lists as they are before the fetch.
 struct ListShape {
     int observedRows = 0;
@@ -65,8 +56,6 @@ struct OnlineViewState {
     FrameRecord (&traceBuffer)[kTraceBufferSlots];
     int& traceCount; // filled slots of traceBuffer, always the first ones
 };
-
-enum class ViewList { Observed, Trace };
 
 enum class RowEditKind {
     ClearTrace,     // every row of the trace list is deleted (row is -1, no cells)

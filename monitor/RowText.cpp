@@ -59,3 +59,8 @@ ObservedRowTexts MakeObservedRowTexts(const ObservedUpdateRecord& record) {
     return ObservedRowTexts{TimeText(TimeStampOf(record)), FormatText(FormatOf(record)),
                             DataText(DataOf(record), DataByteCountOf(record))};
 }
+
+NewObservedRowTexts MakeNewObservedRowTexts(uint32_t identifier) {
+    return NewObservedRowTexts{IdentifierText(identifier), FormatText(IdentifierFormat::Standard),
+                               DirectionText(FrameDirection::Received)};
+}

@@ -8,6 +8,7 @@
 //   IdentifierText(0xFFFFFFFF) -> "FFFFFFFF"
 //   FormatText(Extended) -> "XTD", DirectionText(Transmitted) -> "Tx"
 //   DataText({0x01, 0xAB, 0x7F}, 3) -> "01  AB  7F  " (two spaces after each byte)
+//   MakeNewObservedRowTexts(0x10A) -> {"10A", "STD", "Rx"}
 //
 // A data length code of 9 to 15 shows the whole 8-byte data field and nothing
 // beyond it.
@@ -48,5 +49,14 @@ struct ObservedRowTexts {
     std::string data;
 };
 
+// A row that the observed-identifiers parse makes: the identifier as it
+// shows a frame's, and the standard format and reception it is registered for.
+struct NewObservedRowTexts {
+    std::string identifier;
+    std::string format;
+    std::string direction;
+};
+
 FrameRowTexts MakeFrameRowTexts(const FrameRecord& record);
 ObservedRowTexts MakeObservedRowTexts(const ObservedUpdateRecord& record);
+NewObservedRowTexts MakeNewObservedRowTexts(uint32_t identifier);

@@ -126,4 +126,25 @@ TEST(RowTextTest, ObservedRowTexts) {
     }
 }
 
+// The parse writes the identifier in full, as a frame's (FFFFFFFF is no
+// 11-bit identifier, and a row may still show it).
+TEST(RowTextTest, NewObservedRowTexts) {
+    struct Case {
+        uint32_t identifier;
+        NewObservedRowTexts texts;
+    };
+    const Case cases[] = {
+        {0x10A, {"10A", "STD", "Rx"}},
+        {0xA, {"00A", "STD", "Rx"}},
+        {0x23456789, {"23456789", "STD", "Rx"}},
+        {0xFFFFFFFF, {"FFFFFFFF", "STD", "Rx"}},
+    };
+    for (const Case& c : cases) {
+        const NewObservedRowTexts texts = MakeNewObservedRowTexts(c.identifier);
+        EXPECT_EQ(texts.identifier, c.texts.identifier) << c.identifier;
+        EXPECT_EQ(texts.format, c.texts.format) << c.identifier;
+        EXPECT_EQ(texts.direction, c.texts.direction) << c.identifier;
+    }
+}
+
 } // namespace

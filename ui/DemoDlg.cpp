@@ -1,31 +1,18 @@
 #include "ui/DemoDlg.h"
 
+#include "monitor/ListColumns.h"
+#include "monitor/PollTimer.h"
 #include "ui/AboutDlg.h"
 
 namespace {
 
-// The dialog's only timer; it ticks for the dialog's whole life and each tick
-// decides whether to fetch online data.
-constexpr UINT_PTR kPollTimer = 1;
-constexpr UINT kPollPeriodMs = 100;
-
-struct ListColumn {
-    const char* heading;
-    int width;
-};
-
-// The observed list has all six columns, the trace list the first five.
-const ListColumn kListColumns[] = {
-    {"Time", 80}, {"ID", 35}, {"Format", 50}, {"Rx/Tx", 50}, {"Data", 170}, {"Remark", 70},
-};
-constexpr int kObservedColumns = 6;
-constexpr int kTraceColumns = 5;
-
-void SetUpList(CListCtrl& list, int columns) {
+void SetUpList(CListCtrl& list, ViewList which) {
     list.ModifyStyle(0, LVS_REPORT);
     list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-    for (int i = 0; i < columns; ++i)
-        list.InsertColumn(i, kListColumns[i].heading, LVCFMT_LEFT, kListColumns[i].width);
+    for (const ListColumn& column : kListColumns) {
+        if (ColumnIsIn(column, which))
+            list.InsertColumn(column.index, column.heading, LVCFMT_LEFT, column.width);
+    }
 }
 
 } // namespace
@@ -84,8 +71,8 @@ BOOL CDemoDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
 
-    SetUpList(m_ObservedList, kObservedColumns);
-    SetUpList(m_TraceList, kTraceColumns);
+    SetUpList(m_ObservedList, ViewList::Observed);
+    SetUpList(m_TraceList, ViewList::Trace);
 
     m_ObservedEdit.SetWindowText("10A,200,300");
     ParseObservedFrames();
@@ -96,12 +83,12 @@ BOOL CDemoDlg::OnInitDialog() {
     m_nState = STATE_UNINITIALISED;
     UpdateControls();
 
-    SetTimer(kPollTimer, kPollPeriodMs, nullptr);
+    SetTimer(kPollTimerId, kPollPeriodMs, nullptr);
     return TRUE; // the focus goes to the first tab stop, "Close"
 }
 
 BOOL CDemoDlg::DestroyWindow() {
-    KillTimer(kPollTimer);
+    KillTimer(kPollTimerId);
     FlushFrameLog();
     return CDialog::DestroyWindow();
 }

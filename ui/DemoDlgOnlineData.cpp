@@ -1,10 +1,11 @@
 // Fetching online data and writing it into the two lists, by button or by the
-// 100 ms poll; "Clear" empties the trace list.
+// poll timer; "Clear" empties the trace list.
 #include "ui/DemoDlg.h"
 
 #include "zarnapi/ZarnApi.h"
 #include "monitor/OnlineDataReader.h"
 #include "monitor/OnlineView.h"
+#include "monitor/PollTimer.h"
 #include "ui/FrameLogFile.h"
 
 namespace {
@@ -64,8 +65,8 @@ void CDemoDlg::OnGetOnlineData() {
 }
 
 void CDemoDlg::ShowOnlineData(const uint8_t* buffer, uint16_t blockCount) {
-    // The buffer holds at most four blocks of at most 255 bytes each, and the
-    // reader stays within each block's own length.
+    // The buffer is at most kMaxOnlineDataBytes long, and the reader stays
+    // within each block's own length.
     OnlineData data = ReadOnlineData(buffer, kMaxOnlineDataBytes, blockCount);
     OnlineViewState state{s_nLastFrameCounter, m_TraceBuffer, m_nTraceCount};
     OnlineViewPlan plan = PlanOnlineView(data, ShapeOf(m_ObservedList, m_TraceList), state);
@@ -116,8 +117,8 @@ void CDemoDlg::LogRowEdit(const RowEdit& edit) {
     }
 }
 
-// The log goes to its file once a second, at every tenth tick of the 100 ms
-// timer, which ticks for the whole life of the dialog.
+// The log goes to its file every kTicksPerLogFlush ticks of the poll timer,
+// which ticks for the whole life of the dialog.
 void CDemoDlg::FlushFrameLog() {
     m_nTicksSinceLogFlush = 0;
     if (m_pFrameLog != nullptr)
@@ -150,7 +151,7 @@ void CDemoDlg::UpdateObservedRow(CListCtrl& list, const RowEdit& edit) {
 void CDemoDlg::OnTimer(UINT_PTR nIDEvent) {
     if (m_nState == STATE_ONLINE && m_bTimerActive)
         OnGetOnlineData();
-    if (++m_nTicksSinceLogFlush >= 10)
+    if (++m_nTicksSinceLogFlush >= kTicksPerLogFlush)
         FlushFrameLog();
     CDialog::OnTimer(nIDEvent);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ui/StateControls_expected.h"
 #include "ui/resource.h"
 
 namespace {
@@ -19,17 +20,8 @@ std::string EnabledPattern(InterfaceState state) {
 }
 
 TEST(StateControlsTest, EnablesExactlyTheControlsOfEachState) {
-    struct Case {
-        InterfaceState state;
-        const char* pattern;
-    };
-    static const Case kCases[] = {
-        {STATE_UNINITIALISED, "10000000000000"}, {STATE_INITIALISED, "01000000000001"},
-        {STATE_OPENED, "00111100000010"},        {STATE_OFFLINE, "00111110000010"},
-        {STATE_ONLINE, "00000001111100"},
-    };
-    for (const Case& c : kCases)
-        EXPECT_EQ(EnabledPattern(c.state), c.pattern) << "state " << c.state;
+    for (const ExpectedEnablePattern& expected : kExpectedEnablePatterns)
+        EXPECT_EQ(EnabledPattern(expected.state), expected.pattern) << "state " << expected.state;
 }
 
 TEST(StateControlsTest, VisitsTheControlsInTableOrder) {

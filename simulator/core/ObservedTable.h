@@ -13,13 +13,14 @@
 #include <cstdint>
 
 #include "zarnapi/FrameRecords.h"
+#include "zarnapi/ObservedRows.h"
 #include "simulator/core/BusFrame.h"
 
 namespace zarnsim {
 
 class ObservedTable {
   public:
-    static constexpr size_t kRows = 20;
+    static constexpr size_t kRows = kMaxObservedRows;
 
     void Clear();
     // rowIndex 0 to 19, identifier 0 to 0x7FF; registering an index again moves it.

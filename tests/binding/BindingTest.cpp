@@ -2,9 +2,9 @@
 // the current directory, and a clear account of why a library cannot be
 // used. The folder of this test holds the recording library as ZARNAPI.dll;
 // partial/ holds one that lacks ZARNDLL_Open; otherbuild/ one of the other build;
-// needy/ one whose own dependency is missing; nodll/ none. (The system
-// folder, searched after the program's, is tested with the real program in
-// DemoProcessTest.cpp.)
+// needy/ one whose own dependency is missing; nodll/ none; probe/ holds
+// bind_probe.exe and no library. (The system folder, searched after the
+// program's, is tested with the real program in DemoProcessTest.cpp.)
 #include "control/ZarnApiLoader.h"
 
 #include <windows.h>
@@ -25,6 +25,58 @@ std::string OwnFolder() {
     DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string folder(path, length);
     return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string SystemFolder() {
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    return std::string(path, length);
+}
+
+bool IsFile(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+struct ProbeRun {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string output;
+};
+
+// Runs bind_probe.exe from probe/ with `currentFolder` as its current
+// directory, and collects its standard output and exit code.
+ProbeRun RunBindProbe(const std::string& currentFolder) {
+    ProbeRun run;
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return run;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION process{};
+    std::string program = OwnFolder() + "probe\\bind_probe.exe";
+    std::string commandLine = "\"" + program + "\"";
+    BOOL started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
+                                  nullptr, currentFolder.c_str(), &startup, &process);
+    CloseHandle(writeEnd);
+    if (started) {
+        char chunk[256];
+        DWORD read = 0;
+        while (ReadFile(readEnd, chunk, sizeof chunk, &read, nullptr) && read > 0)
+            run.output.append(chunk, read);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(readEnd);
+    return run;
 }
 
 class BindingTest : public ::testing::Test {
@@ -60,6 +112,18 @@ TEST_F(BindingTest, IgnoresALibraryInTheCurrentDirectory) {
     int32_t handle = 0;
     ZARNDLL_Open(5, 0, 0, 0, &handle);
     EXPECT_EQ(TakeCallLog(), "ZARNDLL_Open(5, 0, 0, 0, &0)\n");
+}
+
+// A good library in the current directory, and none beside the program or in
+// the system folder: nothing may be bound.
+TEST_F(BindingTest, DoesNotLoadALibraryThatIsOnlyInTheCurrentDirectory) {
+    ASSERT_TRUE(IsFile(OwnFolder() + "ZARNAPI.dll"));
+    ASSERT_FALSE(IsFile(OwnFolder() + "probe\\ZARNAPI.dll"));
+    ASSERT_FALSE(IsFile(SystemFolder() + "\\ZARNAPI.dll"));
+    ProbeRun run = RunBindProbe(OwnFolder());
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.output, "ZARNAPI.dll was found neither in the program's folder " + OwnFolder() +
+                              "probe nor in the system folder " + SystemFolder() + ".");
 }
 
 TEST_F(BindingTest, NamesWhatIsMissingAndBindsNothing) {

@@ -1,6 +1,10 @@
 // The settings download, the bit-rate list and the observed-identifiers list.
 #include "tests/dialog/DialogTestSupport.h"
 
+#include <iterator>
+
+#include "control/BitRateTable_expected.h"
+
 namespace {
 
 class DownloadTest : public DemoDialogTest {
@@ -38,15 +42,12 @@ TEST_F(DownloadTest, DefaultDownloadMakesTheWholeSequence) {
 }
 
 TEST_F(DownloadTest, BitRateListHoldsTheTableWithItsWords) {
-    static const std::vector<std::string> kRates = {
-        "10000", "20000", "33300",  "40000",  "50000",  "62500",  "75000",  "80000",
-        "83333", "95200", "100000", "125000", "250000", "500000", "800000", "1000000"};
-    static const uint32_t kWords[] = {0x7FDF, 0x7FCF, 0x3ECB, 0x7FC7, 0x5CC7, 0x49C7,
-                                      0x5AC5, 0x7FC3, 0x2B85, 0x36C6, 0x5CC3, 0x49C3,
-                                      0x49C1, 0x49C0, 0x2580, 0x1440};
-    EXPECT_EQ(ComboItems(IDC_COMBO_BITRATE), kRates);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(BitRateData(i), kWords[i]) << "row " << i;
+    std::vector<std::string> rates;
+    for (const ExpectedBitRate& expected : kExpectedBitRates)
+        rates.push_back(std::to_string(expected.rate));
+    EXPECT_EQ(ComboItems(IDC_COMBO_BITRATE), rates);
+    for (int i = 0; i < static_cast<int>(std::size(kExpectedBitRates)); ++i)
+        EXPECT_EQ(BitRateData(i), kExpectedBitRates[i].word) << "row " << i;
 }
 
 TEST_F(DownloadTest, BusModeChangesRowOneAndTheSelectionFollowsTheItem) {

@@ -2,15 +2,11 @@
 // enabled controls.
 #include "tests/dialog/DialogTestSupport.h"
 
+#include "ui/StateControls_expected.h"
+
 namespace {
 
 using LifecycleTest = DemoDialogTest;
-
-// Enabled patterns by state, in the order of EnabledPattern().
-const char* const kEnabledInState[] = {
-    nullptr,          "10000000000000", "01000000000001",
-    "00111100000010", "00111110000010", "00000001111100",
-};
 
 TEST_F(LifecycleTest, WalksThroughEveryStateWithItsCalls) {
     struct Step {
@@ -33,7 +29,7 @@ TEST_F(LifecycleTest, WalksThroughEveryStateWithItsCalls) {
         {IDC_BTN_CLOSE, "ZARNDLL_Close()\n", STATE_INITIALISED},
         {IDC_BTN_DEINIT, "ZARNDLL_Deinit()\n", STATE_UNINITIALISED},
     };
-    EXPECT_EQ(EnabledPattern(), kEnabledInState[STATE_UNINITIALISED]);
+    EXPECT_EQ(EnabledPattern(), ExpectedEnabledIn(STATE_UNINITIALISED));
     for (const Step& step : kWalk) {
         SCOPED_TRACE(step.button);
         ASSERT_TRUE(IsWindowEnabled(Control(step.button)));
@@ -43,7 +39,7 @@ TEST_F(LifecycleTest, WalksThroughEveryStateWithItsCalls) {
             EXPECT_EQ(calls, step.calls);
         }
         EXPECT_EQ(m_dialog->m_nState, step.state);
-        EXPECT_EQ(EnabledPattern(), kEnabledInState[step.state]);
+        EXPECT_EQ(EnabledPattern(), ExpectedEnabledIn(step.state));
         // The shell's own buttons and the lists are live in every state.
         for (int id : {IDOK, IDC_BTN_INFO, IDC_BTN_CLEAR, IDC_LIST_OBSERVED, IDC_LIST_TRACE}) {
             EXPECT_TRUE(IsWindowEnabled(Control(id))) << id;
@@ -90,7 +86,7 @@ TEST_F(LifecycleTest, FailedOpenShowsTheMessageAndStaysInitialised) {
         EXPECT_EQ(boxes[0].callsBefore, "ZARNDLL_Open(5, 0, 0, 0, &0)\n");
         EXPECT_EQ(Calls(), "");
         EXPECT_EQ(m_dialog->m_nState, STATE_INITIALISED);
-        EXPECT_EQ(EnabledPattern(), kEnabledInState[STATE_INITIALISED]);
+        EXPECT_EQ(EnabledPattern(), ExpectedEnabledIn(STATE_INITIALISED));
     }
     // The next attempt succeeds.
     EXPECT_TRUE(ClickCatching(IDC_BTN_OPEN).empty());

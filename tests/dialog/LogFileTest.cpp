@@ -175,11 +175,36 @@ TEST(FrameLogFileTest, LinesAreAppendedToAnExistingFileAndWrittenAtTheEnd) {
     DeleteFileA(path.c_str());
 }
 
-TEST(FrameLogFileTest, NoLogWithoutAFile) {
-    FrameLogFile log;
-    EXPECT_FALSE(log.Open((OwnFolder() + "no such folder\\x.log").c_str()));
-    log.Append(CandumpFrameOf(RecordOf(kSent))); // nothing to write to: no effect
-    log.Flush();
+using NoLogTest = DemoDialogTest;
+
+// A log whose file cannot be opened: the dialog given it goes online and
+// shows what it fetches as before, and no file or folder is made, neither at
+// the flush a second's ticks bring, nor when the dialog ends, nor when the
+// log does.
+TEST_F(NoLogTest, NoLogWithoutAFile) {
+    const std::string folder = OwnFolder() + "no such folder";
+    const std::string path = folder + "\\x.log";
+    ASSERT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    {
+        FrameLogFile log;
+        EXPECT_FALSE(log.Open(path.c_str()));
+        EXPECT_FALSE(log.IsOpen());
+        log.Append(CandumpFrameOf(RecordOf(kSent))); // nothing to write to: no effect
+        log.Flush();
+
+        m_dialog->SetFrameLog(&log);
+        GoOnline();
+        EXPECT_EQ(m_dialog->m_nState, STATE_ONLINE);
+        Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, {RecordOf(kSent)}), 1);
+        EXPECT_EQ(ListRows(IDC_LIST_TRACE), (Rows{{"00:02:06.000", "101", "STD", "Rx", "55  "}}));
+        for (int tick = 0; tick < 10; ++tick)
+            Tick();
+        m_dialog->DestroyWindow();
+        m_dialog->SetFrameLog(nullptr);
+        EXPECT_FALSE(log.IsOpen());
+    }
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace
