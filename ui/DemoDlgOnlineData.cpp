@@ -110,10 +110,10 @@ void CDemoDlg::ApplyRowEdit(const RowEdit& edit) {
 // identifier its row was registered with (the row's item data).
 void CDemoDlg::LogRowEdit(const RowEdit& edit) {
     if (const auto* frame = std::get_if<FrameRecord>(&edit.source)) {
-        m_pFrameLog->Append(CandumpFrameOf(*frame));
+        m_pFrameLog->Append(LoggedFrameOf(*frame));
     } else if (const auto* update = std::get_if<ObservedUpdateRecord>(&edit.source)) {
         uint32_t rowIdentifier = static_cast<uint32_t>(m_ObservedList.GetItemData(edit.row));
-        m_pFrameLog->Append(CandumpFrameOf(*update, rowIdentifier));
+        m_pFrameLog->Append(LoggedFrameOf(*update, rowIdentifier));
     }
 }
 

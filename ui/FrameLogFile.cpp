@@ -21,10 +21,10 @@ BOOL FrameLogFile::Open(const char* path) {
     return IsOpen();
 }
 
-void FrameLogFile::Append(const CandumpFrame& frame) {
+void FrameLogFile::Append(const LoggedFrame& frame) {
     if (!IsOpen())
         return;
-    m_buffer += FormatCandumpLogLine(frame, kInterfaceName);
+    AppendLogLine(m_buffer, frame, kInterfaceName);
     if (m_buffer.size() >= kFlushBytes)
         Flush();
 }

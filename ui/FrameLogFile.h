@@ -1,5 +1,5 @@
 // The log file of "ZarnAPI Demo.exe /log FILE": every frame the dialog shows,
-// appended as a candump log line (candump/CandumpText.h). Lines collect in a
+// appended as a candump log line (monitor/LoggedFrame.h). Lines collect in a
 // buffer that goes to the file at Flush (the dialog calls it once a second)
 // and when the object ends, so that a fetch costs no file write.
 #pragma once
@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "candump/CandumpText.h"
+#include "monitor/LoggedFrame.h"
 
 class FrameLogFile {
   public:
@@ -24,7 +24,7 @@ class FrameLogFile {
     BOOL Open(const char* path);
     BOOL IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
 
-    void Append(const CandumpFrame& frame);
+    void Append(const LoggedFrame& frame);
     // Writes what the buffer holds; a failed write drops it, so that a full
     // disk does not make the buffer grow without end.
     void Flush();

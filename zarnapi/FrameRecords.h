@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/CanFrame.h"
 #include "zarnapi/RecordLayout.h"
 
 struct FrameRecord {
@@ -38,7 +39,7 @@ static_assert(IsByteImage<FrameRecord, 18>(), "record is a byte image");
 static_assert(IsByteImage<ObservedUpdateRecord, 14>(), "record is a byte image");
 
 // Both records have room for this many data bytes.
-constexpr size_t kDataFieldSize = 8;
+constexpr size_t kDataFieldSize = kMaxCanDataBytes;
 
 // Field offsets, and each record's fields for the checks of its layout.
 namespace frame_record {
@@ -75,12 +76,7 @@ constexpr uint8_t kTransmittedBit = 0x04;
 constexpr uint8_t kExtendedBit = 0x80;
 constexpr uint8_t kDataLengthCodeMask = 0x0F;
 
-// The largest identifiers of either format.
-constexpr uint32_t kMaxStdIdentifier = 0x7FF;
-constexpr uint32_t kMaxExtendedIdentifier = 0x1FFFFFFF;
-
 enum class FrameDirection { Received, Transmitted };
-enum class IdentifierFormat { Standard, Extended };
 
 FrameDirection DirectionOf(const FrameRecord& record);
 IdentifierFormat FormatOf(const FrameRecord& record);

@@ -6,13 +6,12 @@
 //     (the standard frame's dominant IDE bit wins over the extended frame's SRR)
 #pragma once
 
-#include <array>
 #include <cstdint>
 
-namespace zarnsim {
+#include "base/CanFrame.h"
+#include "zarnapi/FrameRecords.h"
 
-enum class IdFormat : uint8_t { Standard, Extended };
-enum class Direction : uint8_t { Received, Transmitted };
+namespace zarnsim {
 
 // Where a frame goes in the trace besides the last frame and observed rows.
 enum class TraceRole : uint8_t {
@@ -21,12 +20,10 @@ enum class TraceRole : uint8_t {
     Sequence, // part of a periodic-request cycle: buffered trace
 };
 
-struct BusFrame {
-    uint32_t id = 0; // 11 bits (standard) or 29 bits (extended)
-    IdFormat format = IdFormat::Standard;
-    uint8_t length = 0; // data length code, 0 to 8
-    std::array<uint8_t, 8> data{};
-    Direction direction = Direction::Received;
+// The frame as the interface's records tell it: who sent it and where its
+// trace goes. The bus carries no remote frames (the records have no remote bit).
+struct BusFrame : CanFrame {
+    FrameDirection direction = FrameDirection::Received;
     TraceRole role = TraceRole::None;
 };
 
@@ -39,7 +36,7 @@ struct TimedFrame {
 // The arbitration field as the bits go out, first bit highest: identifier bits,
 // RTR/SRR, IDE and for extended frames the low 18 bits. Lower key wins.
 inline uint32_t ArbitrationKey(const BusFrame& frame) {
-    if (frame.format == IdFormat::Standard) {
+    if (frame.format == IdentifierFormat::Standard) {
         return (frame.id & 0x7FFu) << 21;
     }
     const uint32_t base = (frame.id >> 18) & 0x7FFu;
@@ -50,7 +47,8 @@ inline uint32_t ArbitrationKey(const BusFrame& frame) {
 // The 11-bit identifier the demo shows: the identifier itself for a standard
 // frame, its top eleven bits for an extended one.
 inline uint32_t DisplayIdentifier(const BusFrame& frame) {
-    return frame.format == IdFormat::Standard ? (frame.id & 0x7FFu) : ((frame.id >> 18) & 0x7FFu);
+    return frame.format == IdentifierFormat::Standard ? (frame.id & 0x7FFu)
+                                                      : ((frame.id >> 18) & 0x7FFu);
 }
 
 } // namespace zarnsim

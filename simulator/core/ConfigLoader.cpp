@@ -5,7 +5,6 @@
 #include <optional>
 #include <sstream>
 
-#include "simulator/core/CandumpParser.h"
 #include "simulator/core/ConfigParser.h"
 
 namespace zarnsim {
@@ -27,24 +26,6 @@ bool IsAbsolute(const std::string& path) {
            (path.size() >= 2 && path[1] == ':');
 }
 
-bool IsBlank(std::string_view line) {
-    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-// How often a log showed one kind of oddity, and where first.
-struct LogOddity {
-    size_t count = 0;
-    size_t firstLine = 0;
-    // Counts the line; true for the first.
-    bool Count(size_t line) {
-        if (count++ == 0) {
-            firstLine = line;
-            return true;
-        }
-        return false;
-    }
-};
-
 // 30000 ns -> "0.000030"
 std::string SecondsText(uint64_t ns) {
     char text[32];
@@ -54,91 +35,59 @@ std::string SecondsText(uint64_t ns) {
     return text;
 }
 
+// "sim.ini(4)"; the file alone for line 0.
+std::string PlaceText(const std::string& file, size_t line) {
+    return line == 0 ? file : file + "(" + std::to_string(line) + ")";
+}
+
 } // namespace
 
 std::string FormatConfigError(const ConfigError& error) {
-    std::string text = error.file;
-    if (error.line != 0) {
-        text += "(" + std::to_string(error.line) + ")";
+    return PlaceText(error.file, error.line) + ": " + error.reason;
+}
+
+std::string FormatReplayNote(const ReplayNote& note) {
+    return PlaceText(note.file, note.line) + ": " + note.reason;
+}
+
+std::vector<ReplayNote> ReplayNotesOf(const CandumpLog& log, const std::string& fileName) {
+    std::vector<ReplayNote> notes;
+    if (log.remoteFrames.count != 0) {
+        notes.push_back({fileName, log.remoteFrames.firstLine,
+                         "remote frame skipped, the online data records have no remote bit (" +
+                             std::to_string(log.remoteFrames.count) + " in all)"});
     }
-    return text + ": " + error.reason;
+    if (log.stepsBack.count != 0) {
+        notes.push_back({fileName, log.stepsBack.firstLine,
+                         "time stamp " + SecondsText(log.firstStepBackNs) +
+                             " s before the latest one, sent without delay (" +
+                             std::to_string(log.stepsBack.count) + " in all)"});
+    }
+    if (log.cutLastLine) {
+        notes.push_back({fileName, log.cutLastLine->line,
+                         std::string("last line cut short (") +
+                             CandumpErrorText(log.cutLastLine->error) + "), ignored"});
+    }
+    return notes;
 }
 
 ConfigLoad ParseCandumpLog(std::string_view text, const std::string& fileName, SimConfig config) {
-    std::vector<ScriptedFrame> frames;
-    uint64_t firstNs = 0;
-    uint64_t latestNs = 0; // the log's clock: the latest time stamp so far
-    bool anyTime = false;
-    LogOddity remote;
-    LogOddity stepBack;
-    uint64_t firstStepBackNs = 0;
-    std::optional<ConfigError> cutLine;
-    size_t lineNumber = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t end = text.find('\n', pos);
-        const std::string_view line =
-            text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
-        pos = end == std::string_view::npos ? text.size() : end + 1;
-        ++lineNumber;
-        if (IsBlank(line)) {
-            continue;
-        }
-        const CandumpParse parse = ParseCandumpLine(line);
-        if (!parse.line) {
-            // A capture stopped mid-line leaves a cut last line: that one is
-            // dropped, anywhere else it is a fault.
-            if (parse.cutShort && IsBlank(text.substr(pos))) {
-                cutLine = ConfigError{fileName, lineNumber,
-                                      std::string("last line cut short (") +
-                                          CandumpErrorText(parse.error) + "), ignored"};
-                break;
-            }
-            return {std::nullopt, {fileName, lineNumber, CandumpErrorText(parse.error)}};
-        }
-        // Time stamps that step back come from captures that reordered
-        // frames; a player following the log's clock sends such a frame at
-        // once, so it is timed at the latest time stamp seen.
-        const uint64_t timeNs = parse.line->timeNs;
-        if (!anyTime) {
-            firstNs = latestNs = timeNs;
-            anyTime = true;
-        } else if (timeNs < latestNs) {
-            if (stepBack.Count(lineNumber)) {
-                firstStepBackNs = latestNs - timeNs;
-            }
-        } else {
-            latestNs = timeNs;
-        }
-        // The online data records have no remote bit: shown, a remote frame
-        // would pass for a data frame, so it is left off the bus.
-        if (parse.line->remote) {
-            remote.Count(lineNumber);
-            continue;
-        }
-        frames.push_back(ScriptedFrame{latestNs - firstNs, parse.line->frame});
+    const CandumpLog log = ReadCandumpLog(text);
+    if (log.badLine) {
+        return {std::nullopt, {fileName, log.badLine->line, CandumpErrorText(log.badLine->error)}};
     }
-    if (frames.empty()) {
+    if (log.frames.empty()) {
         return {std::nullopt, {fileName, 0, "the log holds no frame"}};
     }
-    if (remote.count != 0) {
-        config.replayNotes.push_back(
-            {fileName, remote.firstLine,
-             "remote frame skipped, the online data records have no remote bit (" +
-                 std::to_string(remote.count) + " in all)"});
+    config.replayFrames.clear();
+    for (const CandumpLogFrame& logged : log.frames) {
+        ScriptedFrame scripted{logged.offsetNs, {}};
+        static_cast<CanFrame&>(scripted.frame) = logged.frame;
+        config.replayFrames.push_back(scripted);
     }
-    if (stepBack.count != 0) {
-        config.replayNotes.push_back({fileName, stepBack.firstLine,
-                                      "time stamp " + SecondsText(firstStepBackNs) +
-                                          " s before the latest one, sent without delay (" +
-                                          std::to_string(stepBack.count) + " in all)"});
-    }
-    if (cutLine) {
-        config.replayNotes.push_back(std::move(*cutLine));
-    }
-    config.replayRemoteFramesSkipped = remote.count;
-    config.replaySpanNs = frames.back().offsetNs;
-    config.replayFrames = std::move(frames);
+    config.replayNotes = ReplayNotesOf(log, fileName);
+    config.replayRemoteFramesSkipped = log.remoteFrames.count;
+    config.replaySpanNs = log.frames.back().offsetNs;
     return {std::move(config), {}};
 }
 

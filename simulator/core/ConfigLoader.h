@@ -10,17 +10,25 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "candump/CandumpLog.h"
 #include "simulator/core/SimConfig.h"
 
 namespace zarnsim {
 
-// The frames of a candump log, offsets from the first frame's time stamp;
-// blank lines are skipped, at least one frame. What real captures hold is
-// replayed with a note (config.replayNotes, one a kind): remote frames are
-// skipped and counted, a time stamp before the latest one so far is taken as
-// no delay, a last line cut short is ignored.
+// The frames of a candump log (candump/CandumpLog.h) as the replay of config,
+// at least one frame. What real captures hold is replayed with a note
+// (config.replayNotes, one a kind): remote frames are skipped and counted, a
+// time stamp before the latest one so far is taken as no delay, a last line
+// cut short is ignored.
 ConfigLoad ParseCandumpLog(std::string_view text, const std::string& fileName, SimConfig config);
+
+// One note for each kind of oddity the log showed, in this order: remote
+// frames, time stepping back, a cut last line.
+//   remoteFrames {2, line 2} -> "car.log(2): remote frame skipped, the online
+//                                data records have no remote bit (2 in all)"
+std::vector<ReplayNote> ReplayNotesOf(const CandumpLog& log, const std::string& fileName);
 
 // path relative to the folder of configPath (either slash); absolute paths
 // ("/x", "\\x", "C:\\x") stay as they are.

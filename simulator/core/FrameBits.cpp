@@ -12,10 +12,10 @@ constexpr uint32_t kUnstuffedTail = 1 + 2 + 7 + 3;
 
 } // namespace
 
-uint32_t FrameBitCount(IdFormat format, uint8_t length) {
+uint32_t FrameBitCount(IdentifierFormat format, uint8_t length) {
     const uint32_t dataBits = 8u * (length > 8 ? 8u : length);
     const uint32_t stuffed =
-        (format == IdFormat::Standard ? kStuffedStandard : kStuffedExtended) + dataBits;
+        (format == IdentifierFormat::Standard ? kStuffedStandard : kStuffedExtended) + dataBits;
     const uint32_t stuffBits = (stuffed - 1) / 4;
     return stuffed + stuffBits + kUnstuffedTail;
 }

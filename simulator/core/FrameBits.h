@@ -3,9 +3,9 @@
 // (one stuff bit per four bits after the first); CRC delimiter, ACK, end of
 // frame and the interframe space are not.
 //
-//   FrameBitCount(IdFormat::Standard, 0) -> 55
-//   FrameBitCount(IdFormat::Standard, 8) -> 135
-//   FrameBitCount(IdFormat::Extended, 8) -> 160
+//   FrameBitCount(IdentifierFormat::Standard, 0) -> 55
+//   FrameBitCount(IdentifierFormat::Standard, 8) -> 135
+//   FrameBitCount(IdentifierFormat::Extended, 8) -> 160
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,6 @@
 
 namespace zarnsim {
 
-uint32_t FrameBitCount(IdFormat format, uint8_t length);
+uint32_t FrameBitCount(IdentifierFormat format, uint8_t length);
 
 } // namespace zarnsim

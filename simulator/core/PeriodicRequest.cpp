@@ -37,7 +37,7 @@ std::vector<ControlUnit> DefaultControlUnits() {
 PeriodicRequest::PeriodicRequest() {
     SetUnits(DefaultControlUnits());
     m_requestFrame.role = TraceRole::Sequence;
-    m_requestFrame.direction = Direction::Transmitted;
+    m_requestFrame.direction = FrameDirection::Transmitted;
 }
 
 void PeriodicRequest::SetUnits(const std::vector<ControlUnit>& units) {
@@ -59,7 +59,7 @@ void PeriodicRequest::AttachTo(BusModel& bus) {
 
 void PeriodicRequest::Define(const RequestDefinition& definition) {
     m_requestFrame.id = definition.requestId & 0x7FFu;
-    m_requestFrame.format = IdFormat::Standard;
+    m_requestFrame.format = IdentifierFormat::Standard;
     m_requestFrame.length = 7;
     m_requestFrame.data = {
         definition.target,  definition.responseService, definition.service, definition.data[0],
@@ -119,7 +119,7 @@ void PeriodicRequest::FrameSent(uint64_t endNs) {
 }
 
 void PeriodicRequest::Collect(const TimedFrame& frame) {
-    if (frame.frame.direction == Direction::Transmitted) {
+    if (frame.frame.direction == FrameDirection::Transmitted) {
         // A new request: a cycle still waiting for answers is handed over as
         // it stands.
         FinishSequence();

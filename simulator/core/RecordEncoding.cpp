@@ -9,10 +9,8 @@ namespace {
 FrameFields FieldsOf(const TimedFrame& timed) {
     const BusFrame& frame = timed.frame;
     FrameFields fields;
-    fields.direction = frame.direction == Direction::Transmitted ? FrameDirection::Transmitted
-                                                                 : FrameDirection::Received;
-    fields.format = frame.format == IdFormat::Extended ? IdentifierFormat::Extended
-                                                       : IdentifierFormat::Standard;
+    fields.direction = frame.direction;
+    fields.format = frame.format;
     fields.identifier = frame.id;
     fields.dataLength = frame.length;
     std::memcpy(fields.data, frame.data.data(), kDataFieldSize);

@@ -13,11 +13,18 @@
 
 namespace zarnsim {
 
-// A fault in a configuration or log file, or a note on what was done about an
-// oddity in it: where and why.
+// A fault in a configuration or log file: where and why.
 struct ConfigError {
     std::string file;
     size_t line = 0; // 0: the file as a whole
+    std::string reason;
+};
+
+// What was done about an oddity of a replayed log that is no fault: where it
+// first happened and what was done.
+struct ReplayNote {
+    std::string file;
+    size_t line = 0;
     std::string reason;
 };
 
@@ -39,12 +46,15 @@ struct SimConfig {
     // What replaying a real recording took beyond the plain format, one note
     // a kind (remote frames, time stepping back, a cut last line): the line
     // where it first happened and what was done. The library reports them.
-    std::vector<ConfigError> replayNotes;
+    std::vector<ReplayNote> replayNotes;
     size_t replayRemoteFramesSkipped = 0; // the online data records cannot show them
 };
 
 // "sim.ini", 4, "unknown key 'bitrate'" -> "sim.ini(4): unknown key 'bitrate'"
 std::string FormatConfigError(const ConfigError& error);
+
+// The same form: "car.log(2): remote frame skipped, ..."
+std::string FormatReplayNote(const ReplayNote& note);
 
 struct ConfigLoad {
     std::optional<SimConfig> config; // empty: error says why

@@ -90,11 +90,11 @@ SimStatus Simulator::DefineTransmitFrame(int32_t channel, const uint8_t* record2
     }
     BusFrame frame;
     frame.id = id;
-    frame.format = id > kMaxStdIdentifier ? IdFormat::Extended : IdFormat::Standard;
+    frame.format = id > kMaxStdIdentifier ? IdentifierFormat::Extended : IdentifierFormat::Standard;
     frame.length = length;
     // The record has room for 8 data bytes up to its end.
     std::memcpy(frame.data.data(), record24 + transmit_frame::kData, length);
-    frame.direction = Direction::Transmitted;
+    frame.direction = FrameDirection::Transmitted;
     frame.role = TraceRole::Direct;
     m_transmitFrame = frame;
     m_haveTransmitFrame = true;

@@ -7,7 +7,7 @@ bool TransmitQueue::Push(const BusFrame& frame, uint64_t readyNs) {
         return false;
     }
     BusFrame transmitted = frame;
-    transmitted.direction = Direction::Transmitted;
+    transmitted.direction = FrameDirection::Transmitted;
     m_pending.push_back(Pending{transmitted, readyNs});
     return true;
 }

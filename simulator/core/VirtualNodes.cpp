@@ -4,14 +4,14 @@ namespace zarnsim {
 
 // Identifiers 10A, 200 and 300 are the ones the demo observes by default.
 const VirtualMessage kVirtualMessages[] = {
-    {0x10A, IdFormat::Standard, 8, 10000, DataPattern::Counter},
-    {0x200, IdFormat::Standard, 8, 20000, DataPattern::Ramp},
-    {0x300, IdFormat::Standard, 4, 100000, DataPattern::Flags},
-    {0x0C1, IdFormat::Standard, 8, 50000, DataPattern::Ramp},
-    {0x3E8, IdFormat::Standard, 2, 1000000, DataPattern::Counter},
-    {0x0CF00400, IdFormat::Extended, 8, 20000, DataPattern::Counter},
-    {0x18FEF100, IdFormat::Extended, 8, 100000, DataPattern::Ramp},
-    {0x1ABCDEF0, IdFormat::Extended, 3, 500000, DataPattern::Flags},
+    {0x10A, IdentifierFormat::Standard, 8, 10000, DataPattern::Counter},
+    {0x200, IdentifierFormat::Standard, 8, 20000, DataPattern::Ramp},
+    {0x300, IdentifierFormat::Standard, 4, 100000, DataPattern::Flags},
+    {0x0C1, IdentifierFormat::Standard, 8, 50000, DataPattern::Ramp},
+    {0x3E8, IdentifierFormat::Standard, 2, 1000000, DataPattern::Counter},
+    {0x0CF00400, IdentifierFormat::Extended, 8, 20000, DataPattern::Counter},
+    {0x18FEF100, IdentifierFormat::Extended, 8, 100000, DataPattern::Ramp},
+    {0x1ABCDEF0, IdentifierFormat::Extended, 3, 500000, DataPattern::Flags},
 };
 const size_t kVirtualMessageCount = sizeof(kVirtualMessages) / sizeof(kVirtualMessages[0]);
 

@@ -22,7 +22,7 @@ enum class DataPattern : uint8_t {
 
 struct VirtualMessage {
     uint32_t id;
-    IdFormat format;
+    IdentifierFormat format;
     uint8_t length;
     uint32_t periodUs;
     DataPattern pattern;

@@ -57,8 +57,8 @@ std::string EnvironmentConfigPath() {
 // A faulty configuration (ZARNDLL_Open then fails) and what was done about a
 // replay log's oddities are told to a debugger and to the console, whichever
 // the user watches.
-void ReportConfigMessage(const zarnsim::ConfigError& error) {
-    const std::string message = "ZARNAPI simulator: " + zarnsim::FormatConfigError(error) + "\n";
+void ReportConfigMessage(const std::string& text) {
+    const std::string message = "ZARNAPI simulator: " + text + "\n";
     OutputDebugStringA(message.c_str());
     std::fputs(message.c_str(), stderr);
     std::fflush(stderr);
@@ -68,11 +68,11 @@ zarnsim::ConfigLoad LoadConfiguration() {
     zarnsim::ConfigLoad load =
         zarnsim::LoadSimulatorConfig(EnvironmentConfigPath(), ConfigPathBesideThisDll());
     if (!load.config) {
-        ReportConfigMessage(load.error);
+        ReportConfigMessage(zarnsim::FormatConfigError(load.error));
         return load;
     }
-    for (const zarnsim::ConfigError& note : load.config->replayNotes) {
-        ReportConfigMessage(note);
+    for (const zarnsim::ReplayNote& note : load.config->replayNotes) {
+        ReportConfigMessage(zarnsim::FormatReplayNote(note));
     }
     return load;
 }

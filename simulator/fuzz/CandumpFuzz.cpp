@@ -1,7 +1,8 @@
 // Input: the text of a candump log. The whole text goes through the log
-// parser, each of its lines through the line parser; a line that parses is
-// printed as candump writes it and must parse again to the same frame.
-#include "simulator/core/CandumpParser.h"
+// reader and the simulator's replay loader, each of its lines through the line
+// parser; a line that parses is printed as candump writes it and must parse
+// again to the same frame.
+#include "candump/CandumpLine.h"
 #include "simulator/core/ConfigLoader.h"
 
 #include <cstdlib>
@@ -18,13 +19,13 @@ void Check(bool condition) {
     }
 }
 
-void CheckFrame(const BusFrame& frame) {
+void CheckFrame(const CanFrame& frame) {
     Check(frame.length <= 8);
-    Check(frame.id <= (frame.format == IdFormat::Standard ? 0x7FFu : 0x1FFFFFFFu));
+    Check(frame.id <= (frame.format == IdentifierFormat::Standard ? 0x7FFu : 0x1FFFFFFFu));
 }
 
-bool SameFrame(const BusFrame& a, const BusFrame& b) {
-    if (a.id != b.id || a.format != b.format || a.length != b.length) {
+bool SameFrame(const CanFrame& a, const CanFrame& b) {
+    if (a.id != b.id || a.format != b.format || a.length != b.length || a.remote != b.remote) {
         return false;
     }
     for (size_t i = 0; i < a.length; ++i) {
@@ -44,7 +45,7 @@ void CheckLine(std::string_view text) {
     }
     const CandumpLine& line = *parse.line;
     CheckFrame(line.frame);
-    if (line.remote) {
+    if (line.frame.remote) {
         for (uint8_t byte : line.frame.data) {
             Check(byte == 0);
         }
@@ -54,7 +55,6 @@ void CheckLine(std::string_view text) {
     const CandumpParse again = ParseCandumpLine(printed);
     Check(again.line.has_value());
     Check(SameFrame(again.line->frame, line.frame));
-    Check(again.line->remote == line.remote);
     Check(again.line->interfaceName == line.interfaceName);
     Check(again.line->timeNs == line.timeNs / 1000 * 1000);
     Check(FormatCandumpLine(*again.line) == printed);
@@ -78,7 +78,7 @@ void CheckLog(std::string_view text) {
     }
     Check(config.replaySpanNs == previousNs);
     Check(config.replayNotes.size() <= 3);
-    for (const ConfigError& note : config.replayNotes) {
+    for (const ReplayNote& note : config.replayNotes) {
         Check(note.line >= 1 && !note.reason.empty());
     }
 }

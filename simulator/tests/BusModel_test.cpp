@@ -15,7 +15,7 @@ namespace {
 // Always has a frame ready from readyNs on: more than any bus can carry.
 class FloodSource : public FrameSource {
   public:
-    FloodSource(uint32_t id, IdFormat format, uint8_t length, uint64_t readyNs = 0)
+    FloodSource(uint32_t id, IdentifierFormat format, uint8_t length, uint64_t readyNs = 0)
         : m_readyNs(readyNs) {
         m_frame.id = id;
         m_frame.format = format;
@@ -51,14 +51,14 @@ TEST(BusModel, FullBusCarriesOneFrameEveryFrameLength) {
         ASSERT_DOUBLE_EQ(RateFromBitTimingWord(rate.bitTimingWord), rate.rate);
         const uint64_t bitNs = BitTimeNs(rate.rate);
         BusModel bus(bitNs);
-        FloodSource flood(0x123, IdFormat::Standard, 8);
+        FloodSource flood(0x123, IdentifierFormat::Standard, 8);
         bus.AddSource(&flood);
         RecordingSink sink;
         bus.Reset(0);
         const uint64_t secondNs = 1'000'000'000;
         bus.AdvanceTo(secondNs, sink);
 
-        const uint64_t frameNs = bitNs * FrameBitCount(IdFormat::Standard, 8);
+        const uint64_t frameNs = bitNs * FrameBitCount(IdentifierFormat::Standard, 8);
         ASSERT_EQ(sink.frames.size(), secondNs / frameNs) << rate.rate;
         for (size_t i = 0; i < sink.frames.size(); ++i) {
             ASSERT_EQ(sink.frames[i].endNs, (i + 1) * frameNs) << "frame " << i;
@@ -98,9 +98,9 @@ TEST(BusModel, LowerIdentifierWinsAndTheOthersWait) {
     // Three floods ready at once at 125 kbit/s: only the lowest identifier
     // ever gets the bus; when it stops, the next lowest goes.
     BusModel bus(8000);
-    FloodSource high(0x300, IdFormat::Standard, 8);
-    FloodSource low(0x10A, IdFormat::Standard, 8);
-    FloodSource mid(0x200, IdFormat::Standard, 8);
+    FloodSource high(0x300, IdentifierFormat::Standard, 8);
+    FloodSource low(0x10A, IdentifierFormat::Standard, 8);
+    FloodSource mid(0x200, IdentifierFormat::Standard, 8);
     bus.AddSource(&high);
     bus.AddSource(&low);
     bus.AddSource(&mid);
@@ -124,20 +124,21 @@ struct ArbitrationCase {
 };
 
 TEST(BusModel, ArbitrationOrderFollowsTheBitsOnTheWire) {
-    const auto frame = [](uint32_t id, IdFormat format) {
+    const auto frame = [](uint32_t id, IdentifierFormat format) {
         BusFrame f;
         f.id = id;
         f.format = format;
         return f;
     };
     const ArbitrationCase cases[] = {
-        {frame(0x100, IdFormat::Standard), frame(0x101, IdFormat::Standard)},
+        {frame(0x100, IdentifierFormat::Standard), frame(0x101, IdentifierFormat::Standard)},
         // Same top eleven bits: the standard frame's dominant IDE wins.
-        {frame(0x10A, IdFormat::Standard), frame(0x10Au << 18, IdFormat::Extended)},
+        {frame(0x10A, IdentifierFormat::Standard), frame(0x10Au << 18, IdentifierFormat::Extended)},
         // Top eleven bits 0x33C: below the standard 0x400, above 0x200.
-        {frame(0x0CF00400, IdFormat::Extended), frame(0x400, IdFormat::Standard)},
-        {frame(0x200, IdFormat::Standard), frame(0x0CF00400, IdFormat::Extended)},
-        {frame(0x18FEF100, IdFormat::Extended), frame(0x18FEF101, IdFormat::Extended)},
+        {frame(0x0CF00400, IdentifierFormat::Extended), frame(0x400, IdentifierFormat::Standard)},
+        {frame(0x200, IdentifierFormat::Standard), frame(0x0CF00400, IdentifierFormat::Extended)},
+        {frame(0x18FEF100, IdentifierFormat::Extended),
+         frame(0x18FEF101, IdentifierFormat::Extended)},
     };
     for (const ArbitrationCase& c : cases) {
         // Offer both at the same moment, the later winner registered first.
@@ -156,7 +157,7 @@ TEST(BusModel, ArbitrationOrderFollowsTheBitsOnTheWire) {
 
 TEST(BusModel, AFrameStillOnTheWireGoesOutAtALaterCall) {
     BusModel bus(1000);
-    FloodSource flood(0x123, IdFormat::Standard, 8, 0);
+    FloodSource flood(0x123, IdentifierFormat::Standard, 8, 0);
     bus.AddSource(&flood);
     RecordingSink sink;
     bus.Reset(0);

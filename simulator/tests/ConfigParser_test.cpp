@@ -124,7 +124,7 @@ TEST_F(ConfigFiles, ReplayLogIsLoadedRelativeToTheConfiguration) {
     ASSERT_TRUE(load.config) << FormatConfigError(load.error);
     ASSERT_EQ(load.config->replayFrames.size(), 2u);
     EXPECT_EQ(load.config->replayFrames[1].offsetNs, 250000000u);
-    EXPECT_EQ(load.config->replayFrames[1].frame.format, IdFormat::Extended);
+    EXPECT_EQ(load.config->replayFrames[1].frame.format, IdentifierFormat::Extended);
     EXPECT_EQ(load.config->replaySpanNs, 250000000u);
 }
 
@@ -156,11 +156,11 @@ TEST_F(ConfigFiles, LogNotesNameTheLogFile) {
     const ConfigLoad load = LoadConfigFile(config);
     ASSERT_TRUE(load.config) << FormatConfigError(load.error);
     ASSERT_EQ(load.config->replayNotes.size(), 2u);
-    EXPECT_EQ(FormatConfigError(load.config->replayNotes[0]),
+    EXPECT_EQ(FormatReplayNote(load.config->replayNotes[0]),
               m_folder +
                   "sim_test_car.log(2): remote frame skipped, the online data records have no "
                   "remote bit (1 in all)");
-    EXPECT_EQ(FormatConfigError(load.config->replayNotes[1]),
+    EXPECT_EQ(FormatReplayNote(load.config->replayNotes[1]),
               m_folder + "sim_test_car.log(4): last line cut short (no frame \"identifier#data\" "
                          "after the interface name), ignored");
 }

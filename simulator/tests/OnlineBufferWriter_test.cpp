@@ -12,8 +12,8 @@ namespace {
 
 using namespace online_data;
 
-TimedFrame MakeFrame(uint32_t id, IdFormat format, uint8_t length, uint64_t endNs,
-                     Direction direction = Direction::Received) {
+TimedFrame MakeFrame(uint32_t id, IdentifierFormat format, uint8_t length, uint64_t endNs,
+                     FrameDirection direction = FrameDirection::Received) {
     TimedFrame timed;
     timed.frame.id = id;
     timed.frame.format = format;
@@ -35,17 +35,18 @@ TEST(RecordEncoding, FramesReadBackThroughTheDemosRecordFields) {
         uint32_t timeStamp;
     };
     const Case cases[] = {
-        {MakeFrame(0x10A, IdFormat::Standard, 8, 1'000'000), 0x10A, IdentifierFormat::Standard,
-         FrameDirection::Received, 10},
-        {MakeFrame(0x7FF, IdFormat::Standard, 0, 99'999), 0x7FF, IdentifierFormat::Standard,
+        {MakeFrame(0x10A, IdentifierFormat::Standard, 8, 1'000'000), 0x10A,
+         IdentifierFormat::Standard, FrameDirection::Received, 10},
+        {MakeFrame(0x7FF, IdentifierFormat::Standard, 0, 99'999), 0x7FF, IdentifierFormat::Standard,
          FrameDirection::Received, 0},
-        {MakeFrame(0x123, IdFormat::Standard, 4, 123'456'789'000, Direction::Transmitted), 0x123,
-         IdentifierFormat::Standard, FrameDirection::Transmitted, 1234567},
+        {MakeFrame(0x123, IdentifierFormat::Standard, 4, 123'456'789'000,
+                   FrameDirection::Transmitted),
+         0x123, IdentifierFormat::Standard, FrameDirection::Transmitted, 1234567},
         // Extended: the top eleven bits of 0x18FEF100 are 0x63F.
-        {MakeFrame(0x18FEF100, IdFormat::Extended, 8, 0), 0x63F, IdentifierFormat::Extended,
+        {MakeFrame(0x18FEF100, IdentifierFormat::Extended, 8, 0), 0x63F, IdentifierFormat::Extended,
          FrameDirection::Received, 0},
         // 2^32 units of 100 us later the stamp wraps to 0.
-        {MakeFrame(0x200, IdFormat::Standard, 2, 4294967296ull * 100000ull), 0x200,
+        {MakeFrame(0x200, IdentifierFormat::Standard, 2, 4294967296ull * 100000ull), 0x200,
          IdentifierFormat::Standard, FrameDirection::Received, 0},
     };
     for (const Case& c : cases) {
@@ -65,17 +66,18 @@ TEST(RecordEncoding, FramesReadBackThroughTheDemosRecordFields) {
 TEST(OnlineBufferWriter, FullBufferReadsBackBlockForBlock) {
     OnlineBufferWriter writer;
     writer.Begin();
-    const TimedFrame last = MakeFrame(0x300, IdFormat::Standard, 4, 5'000'000);
+    const TimedFrame last = MakeFrame(0x300, IdentifierFormat::Standard, 4, 5'000'000);
     writer.AddLastFrame(0xBEEF, EncodeFrameRecord(last));
     ObservedUpdateRecord low[17];
     for (uint8_t i = 0; i < 17; ++i) {
-        low[i] = EncodeObservedUpdate(i, MakeFrame(0x100u + i, IdFormat::Standard, i % 9, i));
+        low[i] =
+            EncodeObservedUpdate(i, MakeFrame(0x100u + i, IdentifierFormat::Standard, i % 9, i));
     }
     writer.AddObservedUpdates(kObservedKind1, low, 17);
     ObservedUpdateRecord high[3];
     for (uint8_t i = 0; i < 3; ++i) {
         high[i] = EncodeObservedUpdate(static_cast<uint8_t>(17 + i),
-                                       MakeFrame(0x200u + i, IdFormat::Extended, 8, 20));
+                                       MakeFrame(0x200u + i, IdentifierFormat::Extended, 8, 20));
     }
     writer.AddObservedUpdates(kObservedKind2, high, 3);
     TraceChunk chunk;
@@ -85,7 +87,7 @@ TEST(OnlineBufferWriter, FullBufferReadsBackBlockForBlock) {
     chunk.count = 13;
     for (size_t i = 0; i < 13; ++i) {
         chunk.frames[i] =
-            MakeFrame(0x540u + static_cast<uint32_t>(i), IdFormat::Standard, 5, i * 100000);
+            MakeFrame(0x540u + static_cast<uint32_t>(i), IdentifierFormat::Standard, 5, i * 100000);
     }
     writer.AddTrace(chunk);
 

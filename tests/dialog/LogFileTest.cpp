@@ -1,6 +1,6 @@
 // The log file: every frame the dialog shows is appended once, as a candump
 // log line, written once a second and when the dialog ends. The lines are read
-// back with the simulator's candump parser; a copy of the log is left in the
+// back with the candump line parser; a copy of the log is left in the
 // test's folder as candump_peer.log, with the identifiers and data expected
 // of it, for the check with can-utils and python-can that CTest runs next
 // (tests/dialog/CheckCandumpPeers.sh).
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "simulator/core/CandumpParser.h"
+#include "candump/CandumpLine.h"
 #include "ui/FrameLogFile.h"
 
 namespace {
@@ -136,13 +136,12 @@ TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceAndReadsBack) {
         SCOPED_TRACE(line);
         ASSERT_LT(index, expected.size());
         const Frame& frame = expected[index];
-        zarnsim::CandumpParse parse = zarnsim::ParseCandumpLine(line);
-        ASSERT_TRUE(parse.line) << zarnsim::CandumpErrorText(parse.error);
+        CandumpParse parse = ParseCandumpLine(line);
+        ASSERT_TRUE(parse.line) << CandumpErrorText(parse.error);
         EXPECT_EQ(parse.line->interfaceName, "zarn0");
         EXPECT_EQ(parse.line->timeNs, uint64_t{frame.timeStamp} * 100000u);
         EXPECT_EQ(parse.line->frame.id, frame.identifier);
-        EXPECT_EQ(parse.line->frame.format,
-                  frame.format == kExt ? zarnsim::IdFormat::Extended : zarnsim::IdFormat::Standard);
+        EXPECT_EQ(parse.line->frame.format, frame.format);
         ASSERT_EQ(parse.line->frame.length, frame.data.size());
         for (size_t i = 0; i < frame.data.size(); ++i)
             EXPECT_EQ(parse.line->frame.data[i], frame.data[i]) << "byte " << i;
@@ -161,9 +160,9 @@ TEST(FrameLogFileTest, LinesAreAppendedToAnExistingFileAndWrittenAtTheEnd) {
     {
         FrameLogFile log;
         ASSERT_TRUE(log.Open(path.c_str()));
-        log.Append(CandumpFrameOf(RecordOf(kSent)));
+        log.Append(LoggedFrameOf(RecordOf(kSent)));
         log.Flush();
-        log.Append(CandumpFrameOf(RecordOf(kExtended))); // written when the log ends
+        log.Append(LoggedFrameOf(RecordOf(kExtended))); // written when the log ends
     }
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -189,7 +188,7 @@ TEST_F(NoLogTest, NoLogWithoutAFile) {
         FrameLogFile log;
         EXPECT_FALSE(log.Open(path.c_str()));
         EXPECT_FALSE(log.IsOpen());
-        log.Append(CandumpFrameOf(RecordOf(kSent))); // nothing to write to: no effect
+        log.Append(LoggedFrameOf(RecordOf(kSent))); // nothing to write to: no effect
         log.Flush();
 
         m_dialog->SetFrameLog(&log);

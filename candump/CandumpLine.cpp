@@ -1,12 +1,8 @@
-#include "simulator/core/CandumpParser.h"
+#include "candump/CandumpLine.h"
 
 #include <cstdio>
 
-#include "candump/CandumpText.h"
-#include "zarnapi/FrameRecords.h"
 #include "base/HexText.h"
-
-namespace zarnsim {
 
 namespace {
 
@@ -121,7 +117,7 @@ bool IsStartOfFrame(std::string_view text) {
 
 // "R" or "R0" to "R8", as candump writes a remote frame (the digit only when
 // the length asked for is not 0).
-CandumpError ParseRemote(std::string_view text, BusFrame& frame) {
+CandumpError ParseRemote(std::string_view text, CanFrame& frame) {
     if (text.empty()) {
         frame.length = 0;
         return CandumpError::None;
@@ -133,7 +129,7 @@ CandumpError ParseRemote(std::string_view text, BusFrame& frame) {
     return CandumpError::None;
 }
 
-CandumpError ParseFrame(std::string_view text, BusFrame& frame, bool& remote) {
+CandumpError ParseFrame(std::string_view text, CanFrame& frame) {
     const size_t hash = text.find('#');
     if (hash == std::string_view::npos) {
         return CandumpError::MissingFrame;
@@ -150,8 +146,9 @@ CandumpError ParseFrame(std::string_view text, BusFrame& frame, bool& remote) {
         }
         value = value * 16u + *digit;
     }
-    frame.format = id.size() == 3 ? IdFormat::Standard : IdFormat::Extended;
-    if (value > (frame.format == IdFormat::Standard ? kMaxStdIdentifier : kMaxExtendedIdentifier)) {
+    frame.format = id.size() == 3 ? IdentifierFormat::Standard : IdentifierFormat::Extended;
+    if (value >
+        (frame.format == IdentifierFormat::Standard ? kMaxStdIdentifier : kMaxExtendedIdentifier)) {
         return CandumpError::IdentifierOutOfRange;
     }
     frame.id = value;
@@ -160,7 +157,7 @@ CandumpError ParseFrame(std::string_view text, BusFrame& frame, bool& remote) {
         return CandumpError::FdFrame;
     }
     if (!data.empty() && (data[0] == 'R' || data[0] == 'r')) {
-        remote = true;
+        frame.remote = true;
         return ParseRemote(data.substr(1), frame);
     }
     if (data.size() % 2 != 0) {
@@ -222,7 +219,7 @@ CandumpParse ParseCandumpLine(std::string_view text) {
         return fail(CandumpError::MissingFrame, true);
     }
     const bool frameEndsText = cursor.AtEnd();
-    const CandumpError frameError = ParseFrame(frameText, line.frame, line.remote);
+    const CandumpError frameError = ParseFrame(frameText, line.frame);
     if (frameError != CandumpError::None) {
         return fail(frameError, frameEndsText && IsStartOfFrame(frameText));
     }
@@ -234,23 +231,34 @@ CandumpParse ParseCandumpLine(std::string_view text) {
     return result;
 }
 
-std::string FormatCandumpLine(const CandumpLine& line) {
-    std::string text;
-    AppendCandumpHead(text, line.timeNs / 1000u, line.interfaceName,
-                      line.frame.format == IdFormat::Standard ? IdentifierFormat::Standard
-                                                              : IdentifierFormat::Extended,
-                      line.frame.id);
-    if (line.remote) {
+void AppendCandumpLine(std::string& text, uint64_t timeNs, std::string_view interfaceName,
+                       const CanFrame& frame) {
+    const uint64_t microseconds = timeNs / 1000u;
+    char time[48];
+    std::snprintf(time, sizeof time, "(%010llu.%06llu) ",
+                  static_cast<unsigned long long>(microseconds / 1000000),
+                  static_cast<unsigned long long>(microseconds % 1000000));
+    text += time;
+    text.append(interfaceName.data(), interfaceName.size());
+    text += ' ';
+    char id[16];
+    std::snprintf(id, sizeof id, frame.format == IdentifierFormat::Extended ? "%08X#" : "%03X#",
+                  static_cast<unsigned>(MaskedIdentifier(frame.format, frame.id)));
+    text += id;
+    if (frame.remote) {
         text += 'R';
-        if (line.frame.length != 0) {
-            text += static_cast<char>('0' + line.frame.length % 10);
+        if (frame.length != 0) {
+            text += static_cast<char>('0' + frame.length % 10);
         }
-        return text;
+        return;
     }
-    for (size_t i = 0; i < line.frame.length && i < line.frame.data.size(); ++i) {
-        AppendHexByte(text, line.frame.data[i]);
+    for (size_t i = 0; i < frame.length && i < frame.data.size(); ++i) {
+        AppendHexByte(text, frame.data[i]);
     }
-    return text;
 }
 
-} // namespace zarnsim
+std::string FormatCandumpLine(const CandumpLine& line) {
+    std::string text;
+    AppendCandumpLine(text, line.timeNs, line.interfaceName, line.frame);
+    return text;
+}

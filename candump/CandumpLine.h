@@ -14,7 +14,14 @@
 //   "1.0 can0 123#00"              -> MissingTimestamp
 //   "(1.0) can0 12"                -> MissingFrame, cutShort: the text ends
 //                                     where a capture stopped mid-line would
-// FormatCandumpLine gives the line back in the form candump writes it.
+//
+// Printed, a line has the form candump writes: seconds with ten digits, six
+// digits of microseconds, a standard identifier with three hex digits, an
+// extended one with eight, data bytes as pairs of upper-case hex digits.
+//
+//   standard 0x10A, 3 bytes 01 AB 7F, at 123.4567 s, on "zarn0"
+//       -> "(0000000123.456700) zarn0 10A#01AB7F"
+//   extended 0x18FEF100, no data, at 0 s  -> "(0000000000.000000) zarn0 18FEF100#"
 #pragma once
 
 #include <cstdint>
@@ -22,9 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "simulator/core/BusFrame.h"
-
-namespace zarnsim {
+#include "base/CanFrame.h"
 
 enum class CandumpError {
     None,
@@ -47,8 +52,7 @@ const char* CandumpErrorText(CandumpError error);
 struct CandumpLine {
     uint64_t timeNs = 0; // time stamp as given, in nanoseconds
     std::string interfaceName;
-    BusFrame frame;      // of a remote frame: no data, length as asked for
-    bool remote = false; // "#R": a request for the frame, without data
+    CanFrame frame; // "#R": a remote frame, no data, length as asked for
 };
 
 struct CandumpParse {
@@ -61,7 +65,14 @@ struct CandumpParse {
 
 CandumpParse ParseCandumpLine(std::string_view text);
 
+// The line without its newline, appended to text: time stamp cut to whole
+// microseconds, identifier bits beyond the format's width (11 or 29) dropped,
+// at most 8 data bytes.
+//   1436509052249713000 ns, "can0", standard 0x123, DE AD BE EF
+//       -> "(1436509052.249713) can0 123#DEADBEEF"
+//   remote standard 0x7DF asking for 8 bytes -> "... 7DF#R8" (length 0: "7DF#R")
+void AppendCandumpLine(std::string& text, uint64_t timeNs, std::string_view interfaceName,
+                       const CanFrame& frame);
+
 // "(1436509052.249713) can0 123#DEADBEEF" for the line parsed from it.
 std::string FormatCandumpLine(const CandumpLine& line);
-
-} // namespace zarnsim

@@ -1,4 +1,4 @@
-#include "candump/CandumpText.h"
+#include "monitor/LoggedFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,16 @@ FrameFields Fields(IdentifierFormat format, uint32_t identifier, std::vector<uin
     return fields;
 }
 
+std::string LogLine(const LoggedFrame& logged, std::string_view interfaceName) {
+    std::string text;
+    AppendLogLine(text, logged, interfaceName);
+    return text;
+}
+
 constexpr IdentifierFormat kStd = IdentifierFormat::Standard;
 constexpr IdentifierFormat kExt = IdentifierFormat::Extended;
 
-TEST(CandumpTextTest, FrameRecordLines) {
+TEST(LoggedFrameTest, FrameRecordLines) {
     struct Case {
         FrameFields fields;
         const char* line;
@@ -41,18 +47,18 @@ TEST(CandumpTextTest, FrameRecordLines) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         FrameRecord record = EncodeFrameRecord(c.fields);
-        EXPECT_EQ(FormatCandumpLogLine(CandumpFrameOf(record), "zarn0"), c.line);
+        EXPECT_EQ(LogLine(LoggedFrameOf(record), "zarn0"), c.line);
     }
 }
 
-TEST(CandumpTextTest, DataLengthCodesAboveEightGiveTheEightBytesOfTheRecord) {
+TEST(LoggedFrameTest, DataLengthCodesAboveEightGiveTheEightBytesOfTheRecord) {
     FrameRecord record = EncodeFrameRecord(Fields(kStd, 0x200, {1, 2, 3, 4, 5, 6, 7, 8}, 0));
     record.bytes[frame_record::kFormatAndLength] = 0x0F;
-    EXPECT_EQ(FormatCandumpLogLine(CandumpFrameOf(record), "can0"),
+    EXPECT_EQ(LogLine(LoggedFrameOf(record), "can0"),
               "(0000000000.000000) can0 200#0102030405060708\n");
 }
 
-TEST(CandumpTextTest, ObservedUpdatesUnderTheRowsIdentifier) {
+TEST(LoggedFrameTest, ObservedUpdatesUnderTheRowsIdentifier) {
     struct Case {
         FrameFields fields;
         uint32_t rowIdentifier;
@@ -68,7 +74,7 @@ TEST(CandumpTextTest, ObservedUpdatesUnderTheRowsIdentifier) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.line);
         ObservedUpdateRecord update = EncodeObservedUpdate(4, c.fields);
-        EXPECT_EQ(FormatCandumpLogLine(CandumpFrameOf(update, c.rowIdentifier), "zarn0"), c.line);
+        EXPECT_EQ(LogLine(LoggedFrameOf(update, c.rowIdentifier), "zarn0"), c.line);
     }
 }
 

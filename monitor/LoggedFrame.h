@@ -1,0 +1,31 @@
+// A frame of the online data as the log file writes it (candump/CandumpLine.h):
+// the frame and its time, in nanoseconds from the record's time stamp
+// (100 us units).
+//
+//   frame record, standard 0x10A, 3 bytes 01 AB 7F, time stamp 1234567
+//       -> {123456700000 ns, {0x10A, Standard, 3, {0x01, 0xAB, 0x7F}}}
+//       -> on "zarn0": "(0000000123.456700) zarn0 10A#01AB7F\n"
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/CanFrame.h"
+#include "zarnapi/FrameRecords.h"
+
+struct LoggedFrame {
+    uint64_t timeNs = 0;
+    CanFrame frame;
+};
+
+// An extended frame with the whole 29-bit identifier its arbitration field
+// carries; data length codes above 8 give the 8 bytes the record holds.
+LoggedFrame LoggedFrameOf(const FrameRecord& record);
+
+// An observed update carries no identifier: the caller names the identifier of
+// the row it updates. Bits beyond the format's width (11 or 29) are dropped.
+LoggedFrame LoggedFrameOf(const ObservedUpdateRecord& record, uint32_t rowIdentifier);
+
+// The frame's candump line with its newline, appended to text.
+void AppendLogLine(std::string& text, const LoggedFrame& logged, std::string_view interfaceName);
