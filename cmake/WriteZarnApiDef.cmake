@@ -1,6 +1,7 @@
 # Writes the .def of zarn_api_def (ZarnApiDef.cmake). Run with -P and
 # -DLIST=<ZarnApiFunctions.inc> -DOUTPUT=<file.def> -DLIBRARY=<name>
 # -DWITHOUT=<Name,...> -DNAMED=<symbol,...>.
+cmake_minimum_required(VERSION 3.20)
 string(REPLACE "," ";" without "${WITHOUT}")
 string(REPLACE "," ";" named "${NAMED}")
 
