@@ -1,10 +1,11 @@
 // Bus mode, bit rate and the settings download.
 #include "ui/DemoDlg.h"
 
+#include <vector>
+
 #include "control/BitRateTable.h"
-#include "control/DemoRecords.h"
-#include "zarnapi/StdIdentifier.h"
-#include "zarnapi/ZarnApi.h"
+#include "control/SettingsDownload.h"
+#include "zarnapi/ZarnApiCalls.h"
 
 namespace {
 
@@ -43,28 +44,23 @@ void CDemoDlg::OnSelchangeBusMode() {
         m_BitRateCombo.SetCurSel(kBusModeDependentRow);
 }
 
+// Reads the bus choices, then makes the download; the observed list is
+// parsed afresh from the edit in the middle of it.
 void CDemoDlg::OnDownloadSettings() {
-    ZARNDLL_SetGlobalParameters(49000, 49000, 1000);
-
-    int32_t busMode = m_ModeCombo.GetCurSel();
-    uint32_t bitTimingWord =
+    BusSettings bus;
+    bus.busMode = m_ModeCombo.GetCurSel();
+    bus.bitTimingWord =
         static_cast<uint32_t>(m_BitRateCombo.GetItemData(m_BitRateCombo.GetCurSel()));
-    ZARNDLL_SetBusTiming(busMode, bitTimingWord);
-    ZARNDLL_SetBusMode(busMode);
 
-    // A parse fault is shown and the download goes on with the rows accepted.
-    ParseObservedFrames();
-    ZARNDLL_ClearObservedFrames(0);
-    for (int row = 0; row < m_ObservedList.GetItemCount(); ++row) {
-        uint8_t rowIndex = static_cast<uint8_t>(row);
-        uint32_t identifier = static_cast<uint32_t>(m_ObservedList.GetItemData(row));
-        ZARNDLL_AddObservedFrame(0, &rowIndex, EncodeStdIdentifier(identifier), 0, 0, 0);
-    }
-
-    TransmitFrameRecord transmitFrame = MakeTransmitFrameRecord();
-    ZARNDLL_DefineTransmitFrame(0, &transmitFrame);
-    OnlineParameterRecord onlineParameters = MakeOnlineParameterRecord();
-    ZARNDLL_SetOnlineParameters(0, &onlineParameters);
+    ExportedZarnApiCalls<ZARN_STATUS> library;
+    DownloadSettings(library, bus, [this] {
+        // A parse fault is shown and the download goes on with the rows accepted.
+        ParseObservedFrames();
+        std::vector<uint32_t> identifiers;
+        for (int row = 0; row < m_ObservedList.GetItemCount(); ++row)
+            identifiers.push_back(static_cast<uint32_t>(m_ObservedList.GetItemData(row)));
+        return identifiers;
+    });
 
     m_nState = STATE_OFFLINE;
     UpdateControls();

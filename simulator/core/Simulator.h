@@ -1,4 +1,5 @@
-// The simulated interface library behind the 19 exported functions: the order
+// The simulated interface library behind the 19 exported functions, which it
+// implements as the library's call interface (zarnapi/ZarnApiCalls.h): the order
 // of calls, the checks of every argument, the virtual bus and the online data
 // buffer. Portable; the DLL shell hands in the clock and the configuration.
 //
@@ -25,10 +26,11 @@
 #include "simulator/core/TraceQueue.h"
 #include "simulator/core/TransmitQueue.h"
 #include "simulator/core/VirtualNodes.h"
+#include "zarnapi/ZarnApiCalls.h"
 
 namespace zarnsim {
 
-class Simulator : private FrameSink {
+class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
   public:
     using Clock = std::function<uint64_t()>; // monotonic nanoseconds
     using ConfigSource = std::function<ConfigLoad()>;
@@ -42,32 +44,16 @@ class Simulator : private FrameSink {
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    SimStatus Init(const char* libraryName);
-    SimStatus Deinit();
-    SimStatus Open(int32_t hardwareType, int32_t param1, int32_t param2, int32_t param3,
-                   int32_t* handle);
-    SimStatus Close();
-    SimStatus SetGlobalParameters(int32_t first, int32_t second, int32_t third);
-    SimStatus SetBusTiming(int32_t busMode, uint32_t bitTimingWord);
-    SimStatus SetBusMode(int32_t busMode);
-    SimStatus SetOnlineParameters(int32_t channel, const uint8_t* record26);
-    SimStatus DefineTransmitFrame(int32_t channel, const uint8_t* record24);
-    SimStatus SendFrame(int32_t channel, int32_t count);
-    SimStatus ClearObservedFrames(int32_t channel);
-    SimStatus AddObservedFrame(int32_t channel, const uint8_t* rowIndex, uint32_t identifierWord,
-                               int32_t reserved1, int32_t reserved2, int32_t reserved3);
-    SimStatus GoOffline(int32_t channel);
-    SimStatus GoOnline();
-    SimStatus ReleaseOnlineData();
-    SimStatus GetOnlineData(const uint8_t** buffer, uint16_t* blockCount);
-    SimStatus DefineRequestData(int32_t requestId, int32_t target, int32_t service, int32_t data1,
-                                int32_t data2, int32_t data3, int32_t data4);
-    SimStatus SetPeriodicRequest(int32_t enable, int32_t periodMs);
-    SimStatus DefineRequest(int32_t requestId, int32_t target, int32_t responseService,
-                            int32_t mode);
+    // The library's functions, one per line of zarnapi/ZarnApiFunctions.inc.
+#define ZARN_FUNCTION(ordinal, name, ORDINAL_NAME, parameters, arguments)                          \
+    SimStatus name parameters override;
+#include "zarnapi/ZarnApiFunctions.inc"
+#undef ZARN_FUNCTION
 
     enum class Phase { Uninitialised, Initialised, Opened, Online };
-    Phase CurrentPhase() const { return m_phase; }
+    Phase CurrentPhase() const {
+        return m_phase;
+    }
 
     // What tests and the benchmark look at.
     struct Figures {

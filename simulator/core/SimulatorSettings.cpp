@@ -63,11 +63,11 @@ SimStatus Simulator::SetBusMode(int32_t busMode) {
     return SimStatus::Ok;
 }
 
-SimStatus Simulator::SetOnlineParameters(int32_t channel, const uint8_t* record26) {
+SimStatus Simulator::SetOnlineParameters(int32_t channel, const OnlineParameterRecord* parameters) {
     if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
         return phase;
     }
-    if (record26 == nullptr) {
+    if (parameters == nullptr) {
         return SimStatus::NullPointer;
     }
     if (channel != 0) {
@@ -76,13 +76,14 @@ SimStatus Simulator::SetOnlineParameters(int32_t channel, const uint8_t* record2
     return SimStatus::Ok;
 }
 
-SimStatus Simulator::DefineTransmitFrame(int32_t channel, const uint8_t* record24) {
+SimStatus Simulator::DefineTransmitFrame(int32_t channel, const TransmitFrameRecord* frameRecord) {
     if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
         return phase;
     }
-    if (record24 == nullptr) {
+    if (frameRecord == nullptr) {
         return SimStatus::NullPointer;
     }
+    const uint8_t* record24 = frameRecord->bytes;
     const uint32_t id = GetU32LE(record24 + transmit_frame::kIdentifier);
     const uint8_t length = record24[transmit_frame::kDataLength];
     if (channel != 0 || id > kMaxExtendedIdentifier || length > kDataFieldSize) {

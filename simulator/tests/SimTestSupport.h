@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/DemoRecords.h"
-#include "zarnapi/StdIdentifier.h"
+#include "control/SettingsDownload.h"
 #include "monitor/OnlineDataReader.h"
 #include "simulator/core/Simulator.h"
 
@@ -35,18 +34,7 @@ struct SimulatorUnderTest {
         int32_t handle = 0;
         sim.Init("ZARN32.DLL");
         sim.Open(5, 0, 0, 0, &handle);
-        sim.SetGlobalParameters(49000, 49000, 1000);
-        sim.SetBusTiming(3, bitTimingWord);
-        sim.SetBusMode(3);
-        sim.ClearObservedFrames(0);
-        for (size_t i = 0; i < identifiers.size(); ++i) {
-            const uint8_t index = static_cast<uint8_t>(i);
-            sim.AddObservedFrame(0, &index, EncodeStdIdentifier(identifiers[i]), 0, 0, 0);
-        }
-        const TransmitFrameRecord transmit = MakeTransmitFrameRecord();
-        sim.DefineTransmitFrame(0, transmit.bytes);
-        const OnlineParameterRecord parameters = MakeOnlineParameterRecord();
-        sim.SetOnlineParameters(0, parameters.bytes);
+        DownloadSettings(sim, {3, bitTimingWord}, identifiers);
     }
 
     void GoOnline(uint32_t bitTimingWord, const std::vector<uint32_t>& identifiers) {

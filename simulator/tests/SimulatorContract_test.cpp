@@ -33,64 +33,6 @@ void BringTo(SimulatorUnderTest& t, Phase phase) {
 
 const OnlineParameterRecord kParameters = MakeOnlineParameterRecord();
 
-// The table's calls made on the simulator object.
-class SimulatorCalls : public LibraryCalls {
-  public:
-    explicit SimulatorCalls(Simulator& sim) : m_sim(sim) {}
-    SimStatus Init(const char* libraryName) override { return m_sim.Init(libraryName); }
-    SimStatus Deinit() override { return m_sim.Deinit(); }
-    SimStatus Open(int32_t hardwareType, int32_t param1, int32_t param2, int32_t param3,
-                   int32_t* handle) override {
-        return m_sim.Open(hardwareType, param1, param2, param3, handle);
-    }
-    SimStatus Close() override { return m_sim.Close(); }
-    SimStatus SetGlobalParameters(int32_t first, int32_t second, int32_t third) override {
-        return m_sim.SetGlobalParameters(first, second, third);
-    }
-    SimStatus SetBusTiming(int32_t busMode, uint32_t bitTimingWord) override {
-        return m_sim.SetBusTiming(busMode, bitTimingWord);
-    }
-    SimStatus SetBusMode(int32_t busMode) override { return m_sim.SetBusMode(busMode); }
-    SimStatus SetOnlineParameters(int32_t channel,
-                                  const OnlineParameterRecord* parameters) override {
-        return m_sim.SetOnlineParameters(channel, parameters ? parameters->bytes : nullptr);
-    }
-    SimStatus DefineTransmitFrame(int32_t channel, const TransmitFrameRecord* frame) override {
-        return m_sim.DefineTransmitFrame(channel, frame ? frame->bytes : nullptr);
-    }
-    SimStatus SendFrame(int32_t channel, int32_t count) override {
-        return m_sim.SendFrame(channel, count);
-    }
-    SimStatus ClearObservedFrames(int32_t channel) override {
-        return m_sim.ClearObservedFrames(channel);
-    }
-    SimStatus AddObservedFrame(int32_t channel, const uint8_t* rowIndex, uint32_t identifierWord,
-                               int32_t reserved1, int32_t reserved2, int32_t reserved3) override {
-        return m_sim.AddObservedFrame(channel, rowIndex, identifierWord, reserved1, reserved2,
-                                      reserved3);
-    }
-    SimStatus GoOffline(int32_t channel) override { return m_sim.GoOffline(channel); }
-    SimStatus GoOnline() override { return m_sim.GoOnline(); }
-    SimStatus ReleaseOnlineData() override { return m_sim.ReleaseOnlineData(); }
-    SimStatus GetOnlineData(const uint8_t** buffer, uint16_t* blockCount) override {
-        return m_sim.GetOnlineData(buffer, blockCount);
-    }
-    SimStatus DefineRequestData(int32_t requestId, int32_t target, int32_t service, int32_t data1,
-                                int32_t data2, int32_t data3, int32_t data4) override {
-        return m_sim.DefineRequestData(requestId, target, service, data1, data2, data3, data4);
-    }
-    SimStatus SetPeriodicRequest(int32_t enable, int32_t periodMs) override {
-        return m_sim.SetPeriodicRequest(enable, periodMs);
-    }
-    SimStatus DefineRequest(int32_t requestId, int32_t target, int32_t responseService,
-                            int32_t mode) override {
-        return m_sim.DefineRequest(requestId, target, responseService, mode);
-    }
-
-  private:
-    Simulator& m_sim;
-};
-
 SimStatus Fetch(Simulator& sim) {
     const uint8_t* buffer = nullptr;
     uint16_t count = 0;
@@ -120,8 +62,7 @@ TEST(SimulatorContract, EveryCallInEveryPhase) {
             SimulatorUnderTest t;
             BringTo(t, kPhases[p]);
             ASSERT_EQ(t.sim.CurrentPhase(), kPhases[p]);
-            SimulatorCalls calls(t.sim);
-            const SimStatus status = c.run(calls);
+            const SimStatus status = c.run(t.sim);
             EXPECT_EQ(status, c.expected[p])
                 << c.call << " in phase " << p << ": got " << StatusName(status);
             const Phase expectedPhase =
@@ -260,10 +201,10 @@ TEST(SimulatorContract, RandomCallsNeverBreakTheBuffer) {
             t.sim.SetBusMode(pick({-5, 0, 2, 4}));
             break;
         case 7:
-            t.sim.SetOnlineParameters(pick({0, 1}), pick({0, 1}) ? kParameters.bytes : nullptr);
+            t.sim.SetOnlineParameters(pick({0, 1}), pick({0, 1}) ? &kParameters : nullptr);
             break;
         case 8:
-            t.sim.DefineTransmitFrame(pick({0, 1}), pick({0, 1}) ? transmit.bytes : nullptr);
+            t.sim.DefineTransmitFrame(pick({0, 1}), pick({0, 1}) ? &transmit : nullptr);
             break;
         case 9:
             t.sim.SendFrame(pick({0, 1}), pick({0, 1, 16, 17, 1000}));

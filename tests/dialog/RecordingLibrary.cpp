@@ -192,10 +192,13 @@ ZARN_STATUS ZARNAPI_CALL ZARNDLL_DefineRequest(int32_t requestId, int32_t target
     return Record(ZARN_ORD_DEFINE_REQUEST, "ZARNDLL_DefineRequest(0x%X, 0x%X, 0x%X, %d)", requestId,
                   target, responseService, mode);
 }
+// Built without it, the library shows how binding fails on a missing function.
+#if !defined(ZARN_RECORDING_WITHOUT_OPEN)
 ZARN_STATUS ZARNAPI_CALL ZARNDLL_Open(int32_t hardwareType, int32_t param1, int32_t param2,
                                       int32_t param3, int32_t* handle) {
     return Record(ZARN_ORD_OPEN, "ZARNDLL_Open(%d, %d, %d, %d, &%d)", hardwareType, param1, param2,
                   param3, handle ? *handle : -1);
 }
+#endif
 
 } // extern "C"

@@ -10,58 +10,7 @@ using S = zarnsim::SimStatus;
 
 // The table's calls made on the ZARNDLL_ functions, bound through the demo's
 // loader.
-class DllCalls : public zarnsim::LibraryCalls {
-  public:
-    S Init(const char* libraryName) override { return AsStatus(ZARNDLL_Init(libraryName)); }
-    S Deinit() override { return AsStatus(ZARNDLL_Deinit()); }
-    S Open(int32_t hardwareType, int32_t param1, int32_t param2, int32_t param3,
-           int32_t* handle) override {
-        return AsStatus(ZARNDLL_Open(hardwareType, param1, param2, param3, handle));
-    }
-    S Close() override { return AsStatus(ZARNDLL_Close()); }
-    S SetGlobalParameters(int32_t first, int32_t second, int32_t third) override {
-        return AsStatus(ZARNDLL_SetGlobalParameters(first, second, third));
-    }
-    S SetBusTiming(int32_t busMode, uint32_t bitTimingWord) override {
-        return AsStatus(ZARNDLL_SetBusTiming(busMode, bitTimingWord));
-    }
-    S SetBusMode(int32_t busMode) override { return AsStatus(ZARNDLL_SetBusMode(busMode)); }
-    S SetOnlineParameters(int32_t channel, const OnlineParameterRecord* parameters) override {
-        return AsStatus(ZARNDLL_SetOnlineParameters(channel, parameters));
-    }
-    S DefineTransmitFrame(int32_t channel, const TransmitFrameRecord* frame) override {
-        return AsStatus(ZARNDLL_DefineTransmitFrame(channel, frame));
-    }
-    S SendFrame(int32_t channel, int32_t count) override {
-        return AsStatus(ZARNDLL_SendFrame(channel, count));
-    }
-    S ClearObservedFrames(int32_t channel) override {
-        return AsStatus(ZARNDLL_ClearObservedFrames(channel));
-    }
-    S AddObservedFrame(int32_t channel, const uint8_t* rowIndex, uint32_t identifierWord,
-                       int32_t reserved1, int32_t reserved2, int32_t reserved3) override {
-        return AsStatus(ZARNDLL_AddObservedFrame(channel, rowIndex, identifierWord, reserved1,
-                                                 reserved2, reserved3));
-    }
-    S GoOffline(int32_t channel) override { return AsStatus(ZARNDLL_GoOffline(channel)); }
-    S GoOnline() override { return AsStatus(ZARNDLL_GoOnline()); }
-    S ReleaseOnlineData() override { return AsStatus(ZARNDLL_ReleaseOnlineData()); }
-    S GetOnlineData(const uint8_t** buffer, uint16_t* blockCount) override {
-        return AsStatus(ZARNDLL_GetOnlineData(buffer, blockCount));
-    }
-    S DefineRequestData(int32_t requestId, int32_t target, int32_t service, int32_t data1,
-                        int32_t data2, int32_t data3, int32_t data4) override {
-        return AsStatus(
-            ZARNDLL_DefineRequestData(requestId, target, service, data1, data2, data3, data4));
-    }
-    S SetPeriodicRequest(int32_t enable, int32_t periodMs) override {
-        return AsStatus(ZARNDLL_SetPeriodicRequest(enable, periodMs));
-    }
-    S DefineRequest(int32_t requestId, int32_t target, int32_t responseService,
-                    int32_t mode) override {
-        return AsStatus(ZARNDLL_DefineRequest(requestId, target, responseService, mode));
-    }
-};
+using DllCalls = ExportedZarnApiCalls<S>;
 
 class SimDllContract : public SimDllTest {};
 

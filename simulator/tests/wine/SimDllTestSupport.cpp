@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "control/DemoRecords.h"
-#include "zarnapi/StdIdentifier.h"
+#include "control/SettingsDownload.h"
+#include "zarnapi/ZarnApiCalls.h"
 
 namespace simdll {
 
@@ -49,18 +49,8 @@ void SimDllTest::BringTo(Phase phase, uint32_t bitTimingWord) {
     }
     int32_t handle = 0;
     ASSERT_EQ(ZARNDLL_Open(5, 0, 0, 0, &handle), 0);
-    ZARNDLL_SetGlobalParameters(49000, 49000, 1000);
-    ZARNDLL_SetBusTiming(3, bitTimingWord);
-    ZARNDLL_SetBusMode(3);
-    ZARNDLL_ClearObservedFrames(0);
-    const uint32_t identifiers[] = {0x10A, 0x200, 0x300};
-    for (uint8_t row = 0; row < 3; ++row) {
-        ZARNDLL_AddObservedFrame(0, &row, EncodeStdIdentifier(identifiers[row]), 0, 0, 0);
-    }
-    const TransmitFrameRecord transmit = MakeTransmitFrameRecord();
-    ZARNDLL_DefineTransmitFrame(0, &transmit);
-    const OnlineParameterRecord parameters = MakeOnlineParameterRecord();
-    ZARNDLL_SetOnlineParameters(0, &parameters);
+    ExportedZarnApiCalls<ZARN_STATUS> library;
+    DownloadSettings(library, {3, bitTimingWord}, {0x10A, 0x200, 0x300});
     if (phase == Phase::Online) {
         ASSERT_EQ(ZARNDLL_GoOnline(), 0);
     }
