@@ -18,3 +18,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   fi
   "${WINESERVER:-/usr/lib/wine/wineserver}" -w
 fi
+# Debian's Wine neither installs fonts-wine's fonts into a new prefix nor
+# looks for them where the package puts them, so without this copy every face
+# (MS Sans Serif, Marlett, Tahoma) falls back to DejaVu Sans: dialogs come out
+# wider with cut texts, and the title bar's buttons show Marlett's letters.
+# Wine reads C:\windows\Fonts at each start; this also mends older prefixes.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+if [ ! -f "$fonts/marlett.ttf" ]; then
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/* "$fonts/"
+fi
