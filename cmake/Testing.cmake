@@ -1,6 +1,5 @@
-# The portable code's tests run natively. The i686 build compiles them as well,
-# to keep them 32-bit clean, but cannot run them: this machine runs no 32-bit
-# Windows programs.
+# The portable code's tests run natively, and in the i686 build also under
+# 32-bit Wine, so that they are checked where pointers and longs are 32 bits.
 if(NOT WIN32 OR CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(ZARN_PORTABLE_TESTS ON)
 else()

@@ -11,6 +11,7 @@ packages=(
   wine64 fonts-wine xvfb xauth imagemagick
   clang-format
   can-utils python3-can
+  qemu-user-static gcc-multilib wine32:i386
 )
 
 missing=()
@@ -21,6 +22,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # Wine's 32-bit loader (run under qemu-i386-static: this kernel runs no
+  # 32-bit programs) comes from Debian's i386 architecture.
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
   echo "setup: installing ${missing[*]}"
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -5,8 +5,9 @@
 #   build/win64  mingw-w64 x86_64: the demo, ZARNAPI.dll and the Windows tests,
 #                run under Wine on a private Xvfb display; the win64 package,
 #                unpacked and run from an empty folder
-#   build/win32  mingw-w64 i686: built, portable tests included, not run (no
-#                32-bit programs run here); its PE headers checked natively
+#   build/win32  mingw-w64 i686, the field build: the same programs and tests,
+#                portable tests included, run under 32-bit Wine through
+#                qemu-i386-static (scripts/wine32-run.sh); the win32 package
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -27,7 +28,7 @@ cmake --build build/host
 echo "== x86_64 Windows build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
 cmake --build build/win64
-echo "== i686 Windows build (not run)"
+echo "== i686 Windows build"
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake"
 cmake --build build/win32
 
@@ -42,8 +43,18 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/win64 --output-on
   tee build/win64/ctest.log || rc=1
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 
-echo "== i686 image checks (natively)"
-ctest --test-dir build/win32 --output-on-failure -L image 2>&1 | tee build/win32/ctest.log || rc=1
+echo "== i686 Windows tests under 32-bit Wine (qemu)"
+export WINEPREFIX="$root/build/wine32-test"
+bash scripts/wine32-loader.sh
+server32="$root/build/wine32/lib/wine/wineserver"
+[ -f "$WINEPREFIX/system.reg" ] ||
+  WINELOADER="$root/build/wine32/lib/wine/wine64" WINESERVER="$server32" bash scripts/wine-prefix.sh --unmanaged
+# One server for the whole run: each 32-bit start is slow enough without
+# starting a server too.
+"$server32" -p
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/win32 --output-on-failure 2>&1 |
+  tee build/win32/ctest.log || rc=1
+"$server32" -k 2>/dev/null || true
 
 # One closing line over all runs: "N passed, N failed".
 passed=0 failed=0

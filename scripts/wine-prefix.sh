@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Creates the Wine prefix $WINEPREFIX once (about 10 s), without the Mono and
-# Gecko installers that would otherwise wait on a dialog.
+# Gecko installers that would otherwise wait on a dialog. WINELOADER and
+# WINESERVER name another loader and server (the 32-bit runner's copies).
 #   --unmanaged  for a display without a window manager (Xvfb): Wine then
 #                draws the window frames itself and does not wait two seconds
 #                for a window manager each time a window is hidden.
@@ -10,9 +11,20 @@ export WINEPREFIX=${WINEPREFIX:-$here/../build/wine-test}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
-  /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+  loader=${WINELOADER:-/usr/lib/wine/wine64}
+  "$loader" wineboot --init >/dev/null 2>&1 || true
   if [ "${1:-}" = "--unmanaged" ]; then
-    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   fi
-  /usr/lib/wine/wineserver -w
+  "${WINESERVER:-/usr/lib/wine/wineserver}" -w
+fi
+# Debian's Wine neither installs fonts-wine's fonts into a new prefix nor
+# looks for them where the package puts them, so without this copy every face
+# (MS Sans Serif, Marlett, Tahoma) falls back to DejaVu Sans: dialogs come out
+# wider with cut texts, and the title bar's buttons show Marlett's letters.
+# Wine reads C:\windows\Fonts at each start; this also mends older prefixes.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+if [ ! -f "$fonts/marlett.ttf" ]; then
+  mkdir -p "$fonts"
+  cp /usr/share/wine/fonts/* "$fonts/"
 fi
