@@ -8,6 +8,7 @@
 
 #include "control/BindingMessages.h"
 #include "control/LibraryImage.h"
+#include "control/StackRestoringCall.h"
 
 namespace {
 
@@ -180,9 +181,11 @@ void UnbindZarnApi() {
 namespace {
 
 // Calls the entry in `slot` with `args`; kZarnNotBound while nothing is bound.
+// The call leaves the stack as it found it whether the library removes its
+// arguments or not (StackRestoringCall.h).
 template <typename F, Slot slot, typename... Args> ZARN_STATUS Forward(Args... args) {
     F entry = Bound<F>(slot);
-    return entry != nullptr ? entry(args...) : kZarnNotBound;
+    return entry != nullptr ? CallRestoringStack(entry, args...) : kZarnNotBound;
 }
 
 } // namespace

@@ -18,10 +18,15 @@
 
 #include "zarnapi/LibraryRecords.h"
 
+// The convention the demo declares and the simulated library uses. The
+// demo's calls do not depend on it (control/StackRestoringCall.h); a test
+// library is also built with __cdecl to show that.
+#ifndef ZARNAPI_CALL
 #if defined(_WIN32)
 #define ZARNAPI_CALL __stdcall
 #else
 #define ZARNAPI_CALL
+#endif
 #endif
 
 typedef int32_t ZARN_STATUS;
