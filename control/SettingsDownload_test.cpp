@@ -56,9 +56,10 @@ class LoggingLibrary : public ZarnApiCalls<ZARN_STATUS> {
         LoggingLibrary* library;
         const char* name;
         template <typename... Args> ZARN_STATUS operator()(Args... args) const {
+            const std::vector<std::string> texts = {Text(args)...};
             std::string line = std::string(name) + "(";
-            const char* separator = "";
-            ((line += separator + Text(args), separator = ", "), ...);
+            for (size_t i = 0; i < texts.size(); ++i)
+                line += (i == 0 ? "" : ", ") + texts[i];
             library->log.push_back(line + ")");
             return 0;
         }
