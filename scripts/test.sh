@@ -49,12 +49,17 @@ bash scripts/wine32-loader.sh
 server32="$root/build/wine32/lib/wine/wineserver"
 [ -f "$WINEPREFIX/system.reg" ] ||
   WINELOADER="$root/build/wine32/lib/wine/wine64" WINESERVER="$server32" bash scripts/wine-prefix.sh --unmanaged
-# One server for the whole run: each 32-bit start is slow enough without
-# starting a server too.
-"$server32" -p
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/win32 --output-on-failure 2>&1 |
+# One server for the whole run, with Wine's services started on the display
+# before the first test: each 32-bit start is slow enough without starting
+# them too, and services started by a test would hold on to its output and
+# keep CTest waiting.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  "$1" -p
+  WINESERVER="$1" "$2" wineboot >/dev/null 2>&1 </dev/null
+  ctest --test-dir build/win32 --output-on-failure; rc=$?
+  "$1" -k 2>/dev/null
+  exit $rc' win32-tests "$server32" "$root/build/wine32/lib/wine/wine64" 2>&1 |
   tee build/win32/ctest.log || rc=1
-"$server32" -k 2>/dev/null || true
 
 # One closing line over all runs: "N passed, N failed".
 passed=0 failed=0
