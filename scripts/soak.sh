@@ -22,6 +22,7 @@ report=${2:-300}
 shift $(($# < 2 ? $# : 2))
 
 bash scripts/setup.sh
+mkdir -p build
 cmake -S . -B build/win64 -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >build/win64.configure.log 2>&1 ||
   { cat build/win64.configure.log; exit 1; }
