@@ -113,7 +113,12 @@ struct Run {
 Run RunFor(double seconds, int clients) {
     const SimConfig config = FullLoadConfig();
     socketcand::SocketcandServer server(MonotonicNs, [](const std::string&) {});
-    Simulator sim(MonotonicNs, [&] { return ConfigLoad{config, {}}; }, &server);
+    Simulator sim(
+        MonotonicNs,
+        [&] {
+            return ConfigLoad{config, {}};
+        },
+        &server);
     int32_t handle = 0;
     sim.Init("ZARN32.DLL");
     if (sim.Open(5, 0, 0, 0, &handle) != SimStatus::Ok) {
@@ -138,7 +143,8 @@ Run RunFor(double seconds, int clients) {
             std::vector<std::thread> readers;
             std::vector<uint64_t> counts(static_cast<size_t>(clients));
             for (int i = 0; i < clients; ++i) {
-                readers.emplace_back([&, i] { counts[i] = ReadFrames(server.Port(), readyPipe[1]); });
+                readers.emplace_back(
+                    [&, i] { counts[i] = ReadFrames(server.Port(), readyPipe[1]); });
             }
             for (std::thread& reader : readers) {
                 reader.join();
@@ -151,8 +157,8 @@ Run RunFor(double seconds, int clients) {
             (void)!read(readyPipe[0], &ready, 1);
         }
         // Past the pause before a client's first frame.
-        std::this_thread::sleep_for(std::chrono::nanoseconds(
-            2 * socketcand::ClientSession::kFirstFramePauseNs));
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(2 * socketcand::ClientSession::kFirstFramePauseNs));
     }
 
     sim.GoOnline();

@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const OutsideFrame& frame : frames) {
         Check(frame.client == 1);
         Check(frame.frame.length <= 8);
-        Check(frame.frame.id <= (frame.frame.format == IdentifierFormat::Extended ? 0x1FFFFFFFu
-                                                                                   : 0x7FFu));
+        Check(frame.frame.id <=
+              (frame.frame.format == IdentifierFormat::Extended ? 0x1FFFFFFFu : 0x7FFu));
     }
     std::string out;
     while (session.NextWrite(0, out)) {

@@ -3,7 +3,8 @@
 // still to be written to it.
 //
 //   new session              -> writes "< hi >"
-//   "< open zarn0 >"         -> "< ok >"      ("< open can9 >": "< error could not open bus >", closed)
+//   "< open zarn0 >"         -> "< ok >"      ("< open can9 >": "< error could not open bus >",
+//   closed)
 //   "< rawmode >"            -> "< ok >"; bus frames follow after kFirstFramePauseNs
 //   "< echo >"               -> "< echo >"
 //   "< send 123 2 AA 55 >"   -> the frame goes to the bus; no reply

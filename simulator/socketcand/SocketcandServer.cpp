@@ -131,8 +131,7 @@ void SocketcandServer::Stop() {
     m_socketsStarted = false;
 }
 
-void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName,
-                           BusExchange* exchange) {
+void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName, BusExchange* exchange) {
     const Socket listener = static_cast<Socket>(listenerHandle);
     SocketcandHub hub(std::move(busName), *exchange, m_log);
     std::map<uint32_t, Connection> connections;
@@ -184,13 +183,12 @@ void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName,
                 const uint32_t id = hub.Connect();
                 if (id == 0) {
                     send(client, SocketcandHub::kTooManyClients,
-                         static_cast<int>(std::strlen(SocketcandHub::kTooManyClients)),
-                         kSendFlags);
+                         static_cast<int>(std::strlen(SocketcandHub::kTooManyClients)), kSendFlags);
                     CloseSocket(client);
                 } else {
                     const int on = 1;
-                    setsockopt(client, IPPROTO_TCP, TCP_NODELAY,
-                               reinterpret_cast<const char*>(&on), sizeof on);
+                    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                               sizeof on);
                     SetNonBlocking(client);
                     connections[id].socket = client;
                 }

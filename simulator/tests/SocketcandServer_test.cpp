@@ -63,7 +63,10 @@ struct ServedSimulator {
     std::atomic<uint64_t> nowNs{1'000'000'000};
     SimConfig config;
     socketcand::SocketcandServer server{[this] { return nowNs.load(); }, [](const std::string&) {}};
-    Simulator sim{[this] { return nowNs.load(); }, [this] { return ConfigLoad{config, {}}; },
+    Simulator sim{[this] { return nowNs.load(); },
+                  [this] {
+                      return ConfigLoad{config, {}};
+                  },
                   &server};
 
     ServedSimulator() {

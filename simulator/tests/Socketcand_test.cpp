@@ -70,8 +70,8 @@ TEST(SocketcandSendCommand, ArgumentsToFrames) {
         {"7ff 3 a 0f f", true, 0x7FF, Std, {0x0A, 0x0F, 0x0F}, ""},
         {"10A 0", true, 0x10A, Std, {}, ""},
         {"18FEF100 1 0", true, 0x18FEF100, Ext, {0x00}, ""},
-        {"98fef100 1 1", true, 0x18FEF100, Ext, {0x01}, ""},  // SavvyCAN's flag bit
-        {"CF00400 1 2", true, 0xCF00400, Ext, {0x02}, ""},    // python-can 4.1, unpadded
+        {"98fef100 1 1", true, 0x18FEF100, Ext, {0x01}, ""}, // SavvyCAN's flag bit
+        {"CF00400 1 2", true, 0xCF00400, Ext, {0x02}, ""},   // python-can 4.1, unpadded
         {"00000123 0", true, 0x123, Ext, {}, ""},
         {"123 8 1 2 3 4 5 6 7 8", true, 0x123, Std, {1, 2, 3, 4, 5, 6, 7, 8}, ""},
         {"", false, 0, Std, {}, "send needs an identifier and a length"},
@@ -157,7 +157,9 @@ TEST(SocketcandClientSession, ConversationsAndTheirReplies) {
         {{"< rawmode >"}, {"< error bus not open >"}, false, 0},
         {{"< send 123 0 >"}, {"< error bus not open >"}, false, 0},
         {{"< open zarn0 >< open zarn0 >"}, {"< ok >", "< error bus already open >"}, false, 0},
-        {{"< listen >", "<>"}, {"< error unknown command >", "< error unknown command >"}, false,
+        {{"< listen >", "<>"},
+         {"< error unknown command >", "< error unknown command >"},
+         false,
          0},
         {{"< open zarn0 >< send 123 2 aa 55 >< send 98FEF100 0 >"}, {"< ok >"}, false, 2},
         {{"< open zarn0 >< send 123 9 >"}, {"< ok >", "< error length above 8 >"}, false, 0},

@@ -186,8 +186,6 @@ class SocketcandWithTheDemo(unittest.TestCase):
         self.addCleanup(ninth.close)
         self.assertEqual(ninth.recv(256), b"< error too many clients >")
         self.assertTrue(read_until_closed(ninth))
-        wrong = raw_client(self.port)  # too many still: s and the seven remain
-        wrong.close()
 
     def test_6_another_bus_name_is_refused(self):
         s = raw_client(self.port)

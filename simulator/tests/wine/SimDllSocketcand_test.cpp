@@ -62,8 +62,7 @@ uint16_t FreeLoopbackPort() {
 std::string Greeting(uint16_t port, const std::string& then = "") {
     const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     const DWORD limitMs = 1000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs),
-               sizeof limitMs);
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs), sizeof limitMs);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
