@@ -177,23 +177,6 @@ void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName, BusExc
             continue;
         }
         nowNs = m_clock();
-        if (FD_ISSET(listener, &readable)) {
-            const Socket client = accept(listener, nullptr, nullptr);
-            if (client != kNoSocket) {
-                const uint32_t id = hub.Connect();
-                if (id == 0) {
-                    send(client, SocketcandHub::kTooManyClients,
-                         static_cast<int>(std::strlen(SocketcandHub::kTooManyClients)), kSendFlags);
-                    CloseSocket(client);
-                } else {
-                    const int on = 1;
-                    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
-                               sizeof on);
-                    SetNonBlocking(client);
-                    connections[id].socket = client;
-                }
-            }
-        }
         ended.clear();
         for (auto& [id, connection] : connections) {
             if (!FD_ISSET(connection.socket, &readable)) {
@@ -211,6 +194,24 @@ void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName, BusExc
             CloseSocket(connections[id].socket);
             connections.erase(id);
             hub.Disconnected(id);
+        }
+        // After the reads, so that clients that just left make room.
+        if (FD_ISSET(listener, &readable)) {
+            const Socket client = accept(listener, nullptr, nullptr);
+            if (client != kNoSocket) {
+                const uint32_t id = hub.Connect();
+                if (id == 0) {
+                    send(client, SocketcandHub::kTooManyClients,
+                         static_cast<int>(std::strlen(SocketcandHub::kTooManyClients)), kSendFlags);
+                    CloseSocket(client);
+                } else {
+                    const int on = 1;
+                    setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on),
+                               sizeof on);
+                    SetNonBlocking(client);
+                    connections[id].socket = client;
+                }
+            }
         }
     }
     for (auto& [id, connection] : connections) {

@@ -11,6 +11,7 @@ Usage: socketcand_e2e.py WINE_RUN DEMO_DRIVER_EXE PROGRAM_FOLDER
 import socket
 import subprocess
 import sys
+import threading
 import time
 import unittest
 
@@ -126,11 +127,21 @@ class SocketcandWithTheDemo(unittest.TestCase):
         # ours is the latest 300 at most of the demo's fetches.
         frame = can.Message(arbitration_id=0x300, is_extended_id=False,
                             data=[0xDE, 0xAD, 0xBE, 0xEF])
-        deadline = time.monotonic() + 3.0
-        while time.monotonic() < deadline:
-            bus.send(frame)
-            time.sleep(0.005)
-        self.demo.do("observed 300 DEADBEEF")
+        done = threading.Event()
+
+        def keep_sending():
+            deadline = time.monotonic() + 60
+            while not done.is_set() and time.monotonic() < deadline:
+                bus.send(frame)
+                time.sleep(0.005)
+
+        sender = threading.Thread(target=keep_sending)
+        sender.start()
+        try:
+            self.demo.do("observed 300 DEADBEEF")
+        finally:
+            done.set()
+            sender.join()
 
     def test_3_two_clients_hear_the_nodes_not_their_own_frames(self):
         a, b = self.bus(), self.bus()
@@ -186,6 +197,17 @@ class SocketcandWithTheDemo(unittest.TestCase):
         self.addCleanup(ninth.close)
         self.assertEqual(ninth.recv(256), b"< error too many clients >")
         self.assertTrue(read_until_closed(ninth))
+        for o in [s] + others:
+            o.close()
+        # Room again once the server has seen them go.
+        greeted = False
+        for _ in range(50):
+            with raw_client(self.port) as probe:
+                greeted = probe.recv(256) == b"< hi >"
+            if greeted:
+                break
+            time.sleep(0.1)
+        self.assertTrue(greeted, "no room after the clients left")
 
     def test_6_another_bus_name_is_refused(self):
         s = raw_client(self.port)
