@@ -42,15 +42,22 @@ mkdir -p "$out"
 winpath() { echo "Z:${1//\//\\}"; }
 
 started=$(date +%s.%N)
+# The tour's CAN tool: a python-can script that joins the bus over socketcand
+# once the demo's last walk opens the library (it gives up after 2 minutes).
+/usr/bin/python3 tools/demo_tour/socketcand_tour.py 29536 "$out/socketcand-client.txt" &
+client=$!
 # The tour bounds each of its waits; the time-out only guards against a hang
 # of Wine itself.
 # Wine's own helper processes are ended before the private display goes.
 (cd build/win64/bin &&
-  timeout 150 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$1/scripts/wine-run.sh" demo_tour.exe "$2" "$3"; rc=$?
     /usr/lib/wine/wineserver -k; exit $rc' tour "$root" "$(winpath "$out")" \
-    "$(winpath "$root/tools/demo_tour/open-failure.ini")") ||
-  { echo "run: the tour failed"; exit 1; }
+    "$(winpath "$root/tools/demo_tour/open-failure.ini")" \
+    "$(winpath "$root/tools/demo_tour/socketcand.ini")" \
+    "$(winpath "$out/socketcand-client.txt")") ||
+  { kill "$client" 2>/dev/null; echo "run: the tour failed"; exit 1; }
+wait "$client" || true
 
 for bmp in "$out"/*.bmp; do
   convert "$bmp" "${bmp%.bmp}.png"

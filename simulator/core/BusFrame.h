@@ -25,6 +25,7 @@ enum class TraceRole : uint8_t {
 struct BusFrame : CanFrame {
     FrameDirection direction = FrameDirection::Received;
     TraceRole role = TraceRole::None;
+    uint32_t outsideClient = 0; // the outside tool's client that sent it; 0: none
 };
 
 // A frame that has left the bus: its last bit ended at endNs.

@@ -59,7 +59,7 @@ bool ParseHex(std::string_view text, long long& value) {
 
 // How a key's value is written and checked. Count is an Integer whose every
 // fault reads "<key>: expected <minimum> to <maximum>".
-enum class ValueKind { Integer, Flag, HexId, Count, FaultList, Path };
+enum class ValueKind { Integer, Flag, HexId, Count, FaultList, Path, Endpoint, Name };
 
 // A key's value once read: `number` for Integer, Flag, HexId and Count,
 // `codes` for FaultList, `text` for Path.
@@ -100,6 +100,17 @@ void StoreReplayPath(ParsedConfig& parsed, const KeyValue& value) {
     parsed.config.replay = true;
 }
 
+void StoreSocketcand(ParsedConfig& parsed, const KeyValue& value) {
+    const size_t colon = value.text.rfind(':');
+    parsed.config.socketcandAddress = std::string(value.text.substr(0, colon));
+    parsed.config.socketcandPort = static_cast<uint16_t>(value.number);
+    parsed.config.socketcand = true;
+}
+
+void StoreSocketcandBus(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.socketcandBus = std::string(value.text);
+}
+
 struct ConfigKey {
     const char* name;
     ValueKind kind;
@@ -129,7 +140,48 @@ static const ConfigKey kConfigKeys[] = {
     {"unit3_faults", ValueKind::FaultList, 0, 0xFFFF, StoreUnitFaults<2>},
     {"replay", ValueKind::Path, 0, 0, StoreReplayPath},
     {"replay_loop", ValueKind::Flag, 0, 1, StoreNumber<&SimConfig::replayLoop>},
+    {"socketcand", ValueKind::Endpoint, 1, 65535, StoreSocketcand},
+    {"socketcand_bus", ValueKind::Name, 1, 15, StoreSocketcandBus},
 };
+
+// "127.0.0.1" -> true; four decimal numbers 0 to 255, nothing else.
+bool IsDottedIpv4(std::string_view text) {
+    int parts = 0;
+    size_t pos = 0;
+    while (parts < 4) {
+        size_t end = pos;
+        while (end < text.size() && end - pos < 4 && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        long long number = 0;
+        if (end == pos || end - pos > 3 || !ParseInteger(text.substr(pos, end - pos), number) ||
+            number > 255) {
+            return false;
+        }
+        ++parts;
+        if (parts == 4) {
+            return end == text.size();
+        }
+        if (end >= text.size() || text[end] != '.') {
+            return false;
+        }
+        pos = end + 1;
+    }
+    return false;
+}
+
+// A bus name goes between spaces in the protocol's commands: letters, digits,
+// '_', '-' and '.'.
+bool IsBusName(std::string_view text) {
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // A unit answers with at most this many fault codes.
 constexpr size_t kMaxFaultCodes = 32;
@@ -220,6 +272,25 @@ bool ReadValue(const ConfigKey& key, std::string_view text, KeyValue& value, std
     case ValueKind::Path:
         if (text.empty()) {
             reason = name + ": no file name";
+            return false;
+        }
+        value.text = text;
+        return true;
+    case ValueKind::Endpoint: {
+        const size_t colon = text.rfind(':');
+        if (colon == std::string_view::npos || !IsDottedIpv4(text.substr(0, colon)) ||
+            !ParseInteger(text.substr(colon + 1), value.number) || value.number < key.minimum ||
+            value.number > key.maximum) {
+            reason = name + ": expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535";
+            return false;
+        }
+        value.text = text;
+        return true;
+    }
+    case ValueKind::Name:
+        if (text.size() < static_cast<size_t>(key.minimum) ||
+            text.size() > static_cast<size_t>(key.maximum) || !IsBusName(text)) {
+            reason = name + ": expected 1 to 15 letters, digits, '_', '-' or '.'";
             return false;
         }
         value.text = text;

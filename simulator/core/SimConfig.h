@@ -48,6 +48,12 @@ struct SimConfig {
     // where it first happened and what was done. The library reports them.
     std::vector<ReplayNote> replayNotes;
     size_t replayRemoteFramesSkipped = 0; // the online data records cannot show them
+    // The socketcand server that lets outside tools onto the bus; off without
+    // an address. It binds only this address (IPv4, dotted).
+    bool socketcand = false;
+    std::string socketcandAddress;
+    uint16_t socketcandPort = 0;
+    std::string socketcandBus = "zarn0"; // the name a client opens
 };
 
 // "sim.ini", 4, "unknown key 'bitrate'" -> "sim.ini(4): unknown key 'bitrate'"

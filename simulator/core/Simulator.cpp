@@ -5,13 +5,23 @@
 // Construction and the lifecycle: Init, Open, Close, Deinit.
 namespace zarnsim {
 
-Simulator::Simulator(Clock clock, ConfigSource configSource)
-    : m_clock(std::move(clock)), m_configSource(std::move(configSource)) {
+Simulator::Simulator(Clock clock, ConfigSource configSource, OutsideAccess* outside)
+    : m_clock(std::move(clock)), m_configSource(std::move(configSource)), m_outside(outside) {
     m_periodic.SetSequenceDone(
         [this](const std::vector<TimedFrame>& frames) { m_trace.PushSequence(frames); });
 }
 
-Simulator::~Simulator() = default;
+Simulator::~Simulator() {
+    StopOutside();
+}
+
+void Simulator::StopOutside() {
+    if (m_outsideStarted) {
+        m_outside->Stop();
+        m_outsideStarted = false;
+    }
+    m_exchange.SetBusRunning(false);
+}
 
 // ---- Lifecycle -------------------------------------------------------------
 
@@ -62,6 +72,12 @@ SimStatus Simulator::Open(int32_t /*hardwareType*/, int32_t /*param1*/, int32_t 
     if (load.config->openStatus != 0) {
         return static_cast<SimStatus>(load.config->openStatus);
     }
+    if (m_outside != nullptr && load.config->socketcand) {
+        if (!m_outside->Start(*load.config, m_exchange)) {
+            return SimStatus::ResourceFailure;
+        }
+        m_outsideStarted = true;
+    }
     m_config = std::move(*load.config);
     ResetSession();
     *handle = 1;
@@ -73,6 +89,7 @@ SimStatus Simulator::Close() {
     if (const SimStatus phase = NeedOpenedOffline(); phase != SimStatus::Ok) {
         return phase;
     }
+    StopOutside();
     ResetSession();
     m_phase = Phase::Initialised;
     return SimStatus::Ok;
@@ -97,6 +114,7 @@ void Simulator::ResetSession() {
     m_replay.SetFrames(m_config.replayFrames);
     m_trace.Clear();
     m_transmitQueue.Clear();
+    m_outsideQueue.Clear();
     m_receiving = false;
     m_fetchCalls = 0;
 }

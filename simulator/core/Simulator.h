@@ -17,9 +17,11 @@
 #include <memory>
 #include <vector>
 
+#include "simulator/core/BusExchange.h"
 #include "simulator/core/BusModel.h"
 #include "simulator/core/ObservedTable.h"
 #include "simulator/core/OnlineBufferWriter.h"
+#include "simulator/core/OutsideAccess.h"
 #include "simulator/core/PeriodicRequest.h"
 #include "simulator/core/SimConfig.h"
 #include "simulator/core/SimStatus.h"
@@ -39,7 +41,8 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
     // bus takes up only its last part.
     static constexpr uint64_t kMaxCatchUpNs = 10'000'000'000ull;
 
-    Simulator(Clock clock, ConfigSource configSource);
+    // `outside`, when given, is started at each Open and stopped at Close.
+    Simulator(Clock clock, ConfigSource configSource, OutsideAccess* outside = nullptr);
     ~Simulator() override;
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -63,6 +66,7 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
         uint64_t traceDropped = 0; // trace frames that did not fit the queue
         uint64_t transmitLost = 0; // own frames that could not go on the bus
         uint16_t frameCounter = 0;
+        uint64_t outsideLost = 0; // frames from outside that found the node's queue full
     };
     Figures GetFigures() const;
     // Brings the bus up to the clock's time without a fetch.
@@ -75,9 +79,15 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
     void FrameOnBus(const TimedFrame& frame) override;
     void BuildBus(uint64_t nowNs);
     void ResetSession();
+    void TakeOutsideFrames();
+    void StopOutside();
 
     Clock m_clock;
     ConfigSource m_configSource;
+    OutsideAccess* m_outside;
+    bool m_outsideStarted = false;
+    BusExchange m_exchange;
+    std::vector<OutsideFrame> m_outsideBatch;
     Phase m_phase = Phase::Uninitialised;
     SimConfig m_config;
 
@@ -97,6 +107,9 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
     std::vector<std::unique_ptr<PeriodicNode>> m_nodes;
     ScriptedSource m_replay;
     TransmitQueue m_transmitQueue;
+    // The outside tools' frames, as one more node on the bus.
+    TransmitQueue m_outsideQueue{BusExchange::kInboxCapacity, FrameDirection::Received};
+    uint64_t m_outsideLost = 0;
     PeriodicRequest m_periodic;
     TraceQueue m_trace;
     bool m_receiving = false;

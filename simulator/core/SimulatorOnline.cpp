@@ -18,6 +18,7 @@ SimStatus Simulator::GoOffline(int32_t channel) {
     AdvanceToNow();
     m_periodic.Suspend();
     m_bus.ClearSources();
+    m_exchange.SetBusRunning(false);
     m_receiving = false;
     m_phase = Phase::Opened;
     return SimStatus::Ok;
@@ -177,10 +178,25 @@ void Simulator::AdvanceToNow() {
     if (nowNs > kMaxCatchUpNs && nowNs - kMaxCatchUpNs > m_bus.FreeAtNs()) {
         m_bus.SkipIdleTo(nowNs - kMaxCatchUpNs);
     }
+    TakeOutsideFrames();
     m_bus.AdvanceTo(nowNs, *this);
 }
 
+void Simulator::TakeOutsideFrames() {
+    m_exchange.TakeSubmitted(m_outsideBatch);
+    for (const OutsideFrame& outside : m_outsideBatch) {
+        BusFrame frame;
+        static_cast<CanFrame&>(frame) = outside.frame;
+        frame.outsideClient = outside.client;
+        if (!m_outsideQueue.Push(frame, outside.readyNs)) {
+            ++m_outsideLost;
+        }
+    }
+}
+
 void Simulator::FrameOnBus(const TimedFrame& frame) {
+    // Outside tools hear the bus whatever the interface's rate.
+    m_exchange.Publish(frame, frame.frame.outsideClient);
     if (!m_receiving) {
         return;
     }
@@ -211,6 +227,7 @@ Simulator::Figures Simulator::GetFigures() const {
     figures.traceDropped = m_trace.DroppedFrames();
     figures.transmitLost = m_transmitLost;
     figures.frameCounter = m_frameCounter;
+    figures.outsideLost = m_outsideLost;
     return figures;
 }
 

@@ -163,6 +163,10 @@ void Simulator::BuildBus(uint64_t nowNs) {
     }
     m_periodic.Suspend();
     m_transmitQueue.Clear();
+    // Outside tools are nodes of the bus whatever the interface's rate.
+    m_outsideQueue.Clear();
+    m_bus.AddSource(&m_outsideQueue);
+    m_exchange.SetBusRunning(true);
     if (m_receiving) {
         // An interface at the wrong rate cannot send either: its frames would
         // only meet error frames.

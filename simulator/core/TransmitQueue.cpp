@@ -3,11 +3,11 @@
 namespace zarnsim {
 
 bool TransmitQueue::Push(const BusFrame& frame, uint64_t readyNs) {
-    if (m_pending.size() >= kCapacity) {
+    if (m_pending.size() >= m_capacity) {
         return false;
     }
     BusFrame transmitted = frame;
-    transmitted.direction = FrameDirection::Transmitted;
+    transmitted.direction = m_direction;
     m_pending.push_back(Pending{transmitted, readyNs});
     return true;
 }

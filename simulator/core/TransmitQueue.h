@@ -16,6 +16,10 @@ namespace zarnsim {
 class TransmitQueue : public FrameSource {
   public:
     static constexpr size_t kCapacity = 64;
+    // The frames go out marked with `direction` (the interface's own: Tx).
+    explicit TransmitQueue(size_t capacity = kCapacity,
+                           FrameDirection direction = FrameDirection::Transmitted)
+        : m_capacity(capacity), m_direction(direction) {}
 
     bool Push(const BusFrame& frame, uint64_t readyNs);
     void Clear() { m_pending.clear(); }
@@ -30,6 +34,8 @@ class TransmitQueue : public FrameSource {
         BusFrame frame;
         uint64_t readyNs;
     };
+    size_t m_capacity;
+    FrameDirection m_direction;
     std::deque<Pending> m_pending;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "simulator/core/ConfigLoader.h"
+#include "simulator/socketcand/SocketcandServer.h"
 
 namespace {
 
@@ -77,9 +78,20 @@ zarnsim::ConfigLoad LoadConfiguration() {
     return load;
 }
 
+// What the socketcand server has to say: a port it cannot listen on, a
+// client leaving with the frames it lost.
+void ReportServerMessage(const std::string& text) {
+    const std::string message = "ZARNAPI simulator: " + text + "\n";
+    OutputDebugStringA(message.c_str());
+    std::fputs(message.c_str(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 zarnsim::Simulator& TheSimulator() {
-    static zarnsim::Simulator simulator(MonotonicNs, LoadConfiguration);
+    // The server is made first so that it outlives the simulator that uses it.
+    static zarnsim::socketcand::SocketcandServer server(MonotonicNs, ReportServerMessage);
+    static zarnsim::Simulator simulator(MonotonicNs, LoadConfiguration, &server);
     return simulator;
 }

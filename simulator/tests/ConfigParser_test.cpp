@@ -39,6 +39,12 @@ TEST(ConfigParser, GoodLines) {
          [](const SimConfig& c) {
              return c.replay && c.replayLoop && c.replayPath == "logs/a.log";
          }},
+        {"", [](const SimConfig& c) { return !c.socketcand && c.socketcandBus == "zarn0"; }},
+        {"socketcand = 127.0.0.1:29536\nsocketcand_bus = vcan_1.x",
+         [](const SimConfig& c) {
+             return c.socketcand && c.socketcandAddress == "127.0.0.1" &&
+                    c.socketcandPort == 29536 && c.socketcandBus == "vcan_1.x";
+         }},
     };
     for (const GoodConfigCase& c : cases) {
         const ConfigLoad load = ParseConfigText(c.text, "sim.ini");
@@ -66,6 +72,22 @@ TEST(ConfigParser, BadLinesNameTheirLineAndReason) {
         {"unit2_id = 800", 1, "unit2_id: 2048 is out of range 0 to 2047"},
         {"units = 4", 1, "units: expected 0 to 3"},
         {"replay =", 1, "replay: no file name"},
+        {"\nsocketcand = localhost:29536", 2,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.0.1", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.0.256:1", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.0.1:0", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.0.1:65536", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.1:80", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand_bus = can 0", 1,
+         "socketcand_bus: expected 1 to 15 letters, digits, '_', '-' or '.'"},
+        {"socketcand_bus = a_name_of_16_chr", 1,
+         "socketcand_bus: expected 1 to 15 letters, digits, '_', '-' or '.'"},
     };
     for (const BadConfigCase& c : cases) {
         const ConfigLoad load = ParseConfigText(c.text, "sim.ini");

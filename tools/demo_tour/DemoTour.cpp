@@ -3,8 +3,12 @@
 // NN-stage.bmp, a picture of the dialog and of any box open over it, and
 // NN-stage.txt, what the stage is and what the dialog shows. A second run of
 // the demo, with the simulator configuration named by the second argument,
-// shows the message of a failing ZARNDLL_Open. scripts/run.sh turns the
-// pictures into PNGs and an animated GIF.
+// shows the message of a failing ZARNDLL_Open. A third, with the configuration
+// named by the third argument, serves the bus over socketcand to a python-can
+// script that scripts/run.sh started (socketcand_tour.py): its frame shows in
+// an observed row, and what it read of Send CAN Frame in the file named by the
+// fourth argument. scripts/run.sh turns the pictures into PNGs and an
+// animated GIF.
 #include <windows.h>
 
 #include <cstdio>
@@ -188,13 +192,61 @@ bool OpenFailure(Tour& tour, const char* configPath) {
     return true;
 }
 
+// The file's first line; empty while it does not exist.
+std::string FirstLine(const char* path) {
+    std::string line;
+    if (FILE* file = std::fopen(path, "r")) {
+        char buffer[256];
+        if (std::fgets(buffer, sizeof buffer, file) != nullptr)
+            line = buffer;
+        std::fclose(file);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
+// The demo with the bus served over socketcand to the python-can script.
+bool CanToolOnTheBus(Tour& tour, const char* configPath, const char* reportPath) {
+    SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", configPath);
+    DemoWalk demo;
+    const bool started = demo.Start(ProgramFolder());
+    SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", nullptr);
+    if (!started || !demo.WalkToPolling())
+        return Fail(demo.Failure());
+    const auto scriptFrameShown = [&] {
+        for (const ListRow& row : demo.Rows(IDC_LIST_OBSERVED))
+            if (row.size() > 4 && row[1] == "300" && row[4] == "CA  FE  12  34  ")
+                return true;
+        return false;
+    };
+    if (!demo.Await("the python-can script's 300 CA FE 12 34 in the observed row",
+                    scriptFrameShown) ||
+        !demo.Click({IDC_BTN_SEND}) || !demo.Await("the script's report of frame 123", [&] {
+            return !FirstLine(reportPath).empty();
+        }))
+        return Fail(demo.Failure());
+    const std::string title =
+        "socketcand = 127.0.0.1:29536 in ZARNAPI.ini: a python-can script on this machine put "
+        "300 CA FE 12 34 on the bus (observed row 300), and after Send CAN Frame: " +
+        FirstLine(reportPath) + ".";
+    if (!tour.Record("socketcand", title.c_str(), demo.Dialog()))
+        return false;
+    if (!demo.WalkBackToStart() || !demo.Close())
+        return Fail(demo.Failure());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: demo_tour OUTPUT-FOLDER OPEN-FAILURE-CONFIG\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: demo_tour OUTPUT-FOLDER OPEN-FAILURE-CONFIG "
+                             "SOCKETCAND-CONFIG SOCKETCAND-REPORT\n");
         return 2;
     }
     Tour tour(argv[1]);
-    return TypicalRun(tour) && OpenFailure(tour, argv[2]) ? 0 : 1;
+    return TypicalRun(tour) && OpenFailure(tour, argv[2]) && CanToolOnTheBus(tour, argv[3], argv[4])
+               ? 0
+               : 1;
 }

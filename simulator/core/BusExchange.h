@@ -1,0 +1,66 @@
+// The hand-over between the bus and the socketcand server's thread: frames
+// that outside clients put on the bus (the inbox, which the bus takes as
+// frames of an outside node) and frames the bus carried (the outbox, for the
+// clients). Both sides only lock to move whole batches, so neither waits for
+// the other's work; both boxes are bounded and count what they refuse.
+//
+//   bus running: Submit({frame 123, client 2, ready t}) -> true; the bus's
+//   next TakeSubmitted hands it over, and once it went out Publish(it, 2)
+//   lets the server give it to every client but 2.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "simulator/core/BusFrame.h"
+
+namespace zarnsim {
+
+// A frame from outside: who sent it and when it was ready to go.
+struct OutsideFrame {
+    CanFrame frame;
+    uint32_t client = 0;
+    uint64_t readyNs = 0;
+};
+
+// A frame the bus carried; client is its sender from outside, 0 for any other.
+struct PublishedFrame {
+    TimedFrame timed;
+    uint32_t client = 0;
+};
+
+class BusExchange {
+  public:
+    static constexpr size_t kInboxCapacity = 1024;
+    static constexpr size_t kOutboxCapacity = 65536;
+
+    // Server side. False (and nothing kept) while the bus is not running or
+    // the inbox is full.
+    bool Submit(const OutsideFrame& frame);
+    // Moves the published frames into `into` (cleared first).
+    void TakePublished(std::vector<PublishedFrame>& into);
+    // Whether anyone wants the bus's frames; without listeners nothing is kept.
+    void SetListening(bool listening) { m_listening.store(listening, std::memory_order_relaxed); }
+    uint64_t OutboxDropped() const { return m_outboxDropped.load(std::memory_order_relaxed); }
+
+    // Bus side.
+    void SetBusRunning(bool running);
+    void TakeSubmitted(std::vector<OutsideFrame>& into);
+    void Publish(const TimedFrame& frame, uint32_t client);
+    bool Listening() const { return m_listening.load(std::memory_order_relaxed); }
+
+  private:
+    std::mutex m_inboxLock;
+    std::vector<OutsideFrame> m_inbox;
+    bool m_busRunning = false;
+
+    std::mutex m_outboxLock;
+    std::vector<PublishedFrame> m_outbox;
+    std::atomic<bool> m_listening{false};
+    std::atomic<uint64_t> m_outboxDropped{0};
+};
+
+} // namespace zarnsim

@@ -1,0 +1,131 @@
+// The DLL's socketcand server on Winsock: it listens from Open to Close on the
+// configured loopback port only, and opening and closing again and again
+// leaves neither a thread nor a bound port behind.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <string>
+
+#include "SimDllTestSupport.h"
+
+namespace simdll {
+namespace {
+
+using S = zarnsim::SimStatus;
+
+class SimDllSocketcand : public SimDllTest {
+  protected:
+    void SetUp() override {
+        SimDllTest::SetUp();
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    }
+    void TearDown() override {
+        ZARNDLL_Close();
+        ZARNDLL_Deinit();
+        WSACleanup();
+        SimDllTest::TearDown();
+    }
+};
+
+size_t ThreadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    size_t count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(snapshot);
+    return count;
+}
+
+uint16_t FreeLoopbackPort() {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int size = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+// Connects to the port; what the first receive brings ("" when none came
+// within a second or nobody listens). With `then`, sends it and adds what
+// comes until the server ends the connection (which leaves the server's side
+// in TIME_WAIT, as a real session would).
+std::string Greeting(uint16_t port, const std::string& then = "") {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const DWORD limitMs = 1000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs), sizeof limitMs);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string text;
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        char buffer[256];
+        int got = recv(s, buffer, sizeof buffer, 0);
+        text.assign(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+        if (!then.empty() && got > 0) {
+            send(s, then.data(), static_cast<int>(then.size()), 0);
+            for (int tries = 0; tries < 10 && (got = recv(s, buffer, sizeof buffer, 0)) > 0;
+                 ++tries)
+                text.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    closesocket(s);
+    return text;
+}
+
+TEST_F(SimDllSocketcand, ListensFromOpenToCloseAndLeavesNothingBehind) {
+    const uint16_t port = FreeLoopbackPort();
+    UseConfig("virtual_nodes = off\nsocketcand = 127.0.0.1:" + std::to_string(port) + "\n");
+    const size_t threadsBefore = ThreadsOfThisProcess();
+    for (int round = 0; round < 5; ++round) {
+        BringTo(Phase::Initialised);
+        EXPECT_EQ(Greeting(port), "") << "round " << round << ": listening before Open";
+        int32_t handle = 0;
+        ASSERT_EQ(AsStatus(ZARNDLL_Open(5, 0, 0, 0, &handle)), S::Ok) << "round " << round;
+        EXPECT_EQ(Greeting(port), "< hi >") << "round " << round;
+        EXPECT_EQ(Greeting(port, "< open can0 >"), "< hi >< error could not open bus >")
+            << "round " << round;
+        EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore + 1) << "round " << round;
+        ASSERT_EQ(AsStatus(ZARNDLL_Close()), S::Ok);
+        ASSERT_EQ(AsStatus(ZARNDLL_Deinit()), S::Ok);
+        EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore) << "round " << round;
+        EXPECT_EQ(Greeting(port), "") << "round " << round << ": still listening after Close";
+    }
+}
+
+TEST_F(SimDllSocketcand, APortTakenFailsTheOpen) {
+    const SOCKET taken = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(taken, 1), 0);
+    int size = sizeof address;
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size);
+    UseConfig("socketcand = 127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "\n");
+    BringTo(Phase::Initialised);
+    int32_t handle = 0;
+    EXPECT_EQ(AsStatus(ZARNDLL_Open(5, 0, 0, 0, &handle)), S::ResourceFailure);
+    EXPECT_EQ(AsStatus(ZARNDLL_Close()), S::NotOpened);
+    closesocket(taken);
+}
+
+TEST_F(SimDllSocketcand, ABadValueIsAConfigurationError) {
+    UseConfig("seed = 2\nsocketcand = 127.0.0.1:99999\n");
+    BringTo(Phase::Initialised);
+    int32_t handle = 0;
+    EXPECT_EQ(AsStatus(ZARNDLL_Open(5, 0, 0, 0, &handle)), S::ConfigError);
+}
+
+} // namespace
+} // namespace simdll
