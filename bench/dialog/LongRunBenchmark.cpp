@@ -10,11 +10,12 @@
 //   long_run_benchmark.exe [APPENDED-ROWS]     (default 200000)
 //   long_run_benchmark.exe --steps             (a minimised fetch step by step)
 //
-// Per child: ms per fetch (fetch and the paint after it) over the first and
-// the last thousand fetches and the slowest fetch, all with the dialog
-// visible; the working set at the start and after 50,000 and APPENDED-ROWS
-// appended trace rows; the trace list's rows at the end; then ms per fetch
-// over a thousand fetches with the dialog minimised.
+// Per child, ms per fetch (the fetch and the pump after it) with the dialog
+// minimised while it grows: median, 99th percentile and slowest of every
+// fetch, and of the fetches that take the list past its bound (those after
+// 100,000 appended rows); then the mean and slowest of a thousand fetches
+// visible; the working set at the start, every 25,000 rows and at the end;
+// the trace list's rows at the end.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -32,6 +33,7 @@
 #include "control/ZarnApiLoader.h"
 #include "monitor/OnlineBufferBuilder.h"
 #include "monitor/OnlineDataReader.h"
+#include "monitor/OnlineView.h"
 #include "monitor/RowText.h"
 #include "tests/dialog/RecordingLibrary.h"
 #include "bench/dialog/BenchSupport.h"
@@ -148,15 +150,26 @@ struct PlainDialog {
 };
 
 struct Figures {
-    double firstMs = 0, lastMs = 0, slowestMs = 0, minimisedMs = 0;
-    size_t startKb = 0, at50kKb = 0, atEndKb = 0;
+    double medianMs = 0, p99Ms = 0, slowestMs = 0;                // every minimised fetch
+    double boundMedianMs = 0, boundP99Ms = 0, boundSlowestMs = 0; // those past the bound
+    double visibleMs = 0, visibleSlowestMs = 0;
+    size_t startKb = 0, atEndKb = 0;
     int rowsAtEnd = 0;
     std::vector<std::pair<int, size_t>> kbByRows; // every 25,000 appended rows
-    std::vector<double> trimMs;                   // fetches that dropped rows
 };
 
-// Fetches until `appendedRows` trace rows went in, then a thousand more with
-// the dialog minimised.
+struct Spread {
+    double median, p99, slowest;
+};
+Spread SpreadOf(std::vector<double> ms) {
+    if (ms.empty())
+        return {0, 0, 0};
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back()};
+}
+
+// Fetches until `appendedRows` trace rows went in with the dialog minimised,
+// each fetch timed with the pump after it; then a thousand more visible.
 Figures Grow(HWND dialog, HWND trace, int appendedRows,
              const std::function<void(uint16_t)>& fetch) {
     using Clock = std::chrono::steady_clock;
@@ -165,62 +178,56 @@ Figures Grow(HWND dialog, HWND trace, int appendedRows,
     ShowWindow(dialog, SW_SHOWNORMAL);
     DrawEverything(dialog);
     figures.startKb = WorkingSetKb();
-    std::vector<double> ms(static_cast<size_t>(fetches));
-    int previousRows = Rows(trace);
+    ShowWindow(dialog, SW_MINIMIZE);
+    DrawEverything(dialog);
+    std::vector<double> ms, pastBound;
     for (int i = 0; i < fetches; ++i) {
         auto start = Clock::now();
         fetch(static_cast<uint16_t>(i + 1));
         DrawEverything(dialog);
-        ms[static_cast<size_t>(i)] =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        double fetchMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ms.push_back(fetchMs);
         int appended = (i + 1) * kTraceFramesPerFetch;
-        if (appended >= 50000 && appended - kTraceFramesPerFetch < 50000)
-            figures.at50kKb = WorkingSetKb();
+        // The fetches that would take the list past its bound, in both dialogs.
+        if (appended > kMaxTraceRows)
+            pastBound.push_back(fetchMs);
         if (appended / 25000 != (appended - kTraceFramesPerFetch) / 25000)
             figures.kbByRows.push_back({appended / 25000 * 25000, WorkingSetKb()});
-        int rows = Rows(trace);
-        if (rows < previousRows + kTraceFramesPerFetch)
-            figures.trimMs.push_back(ms[static_cast<size_t>(i)]);
-        previousRows = rows;
     }
     figures.atEndKb = WorkingSetKb();
     figures.rowsAtEnd = Rows(trace);
-    auto mean = [](auto begin, auto end) {
-        double sum = 0;
-        for (auto it = begin; it != end; ++it)
-            sum += *it;
-        return sum / static_cast<double>(end - begin);
-    };
-    int window = std::min(kWindow, fetches);
-    figures.firstMs = mean(ms.begin(), ms.begin() + window);
-    figures.lastMs = mean(ms.end() - window, ms.end());
-    figures.slowestMs = *std::max_element(ms.begin(), ms.end());
+    Spread all = SpreadOf(ms), bound = SpreadOf(pastBound);
+    figures.medianMs = all.median;
+    figures.p99Ms = all.p99;
+    figures.slowestMs = all.slowest;
+    figures.boundMedianMs = bound.median;
+    figures.boundP99Ms = bound.p99;
+    figures.boundSlowestMs = bound.slowest;
 
-    ShowWindow(dialog, SW_MINIMIZE);
+    ShowWindow(dialog, SW_SHOWNORMAL);
     DrawEverything(dialog);
     auto start = Clock::now();
     for (int i = 0; i < kWindow; ++i) {
+        auto fetchStart = Clock::now();
         fetch(static_cast<uint16_t>(fetches + i + 1));
         DrawEverything(dialog);
+        figures.visibleSlowestMs =
+            std::max(figures.visibleSlowestMs,
+                     std::chrono::duration<double, std::milli>(Clock::now() - fetchStart).count());
     }
-    figures.minimisedMs =
+    figures.visibleMs =
         std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kWindow;
     return figures;
 }
 
 void Print(const char* name, const Figures& f) {
-    std::printf("%-14s %9.3f %9.3f %9.1f %9.3f %10zu %10zu %10zu %9d\n", name, f.firstMs, f.lastMs,
-                f.slowestMs, f.minimisedMs, f.startKb, f.at50kKb, f.atEndKb, f.rowsAtEnd);
+    std::printf("%-14s %8.3f %8.3f %8.1f | %8.3f %8.3f %8.1f | %8.3f %8.1f %9zu %9zu %8d\n", name,
+                f.medianMs, f.p99Ms, f.slowestMs, f.boundMedianMs, f.boundP99Ms, f.boundSlowestMs,
+                f.visibleMs, f.visibleSlowestMs, f.startKb, f.atEndKb, f.rowsAtEnd);
     std::printf("%-14s working set by appended rows:", "");
     for (const auto& [rows, kb] : f.kbByRows)
         std::printf(" %dk=%zu", rows / 1000, kb);
     std::printf(" (kB)\n");
-    if (!f.trimMs.empty()) {
-        std::printf("%-14s fetches that dropped old rows:", "");
-        for (double ms : f.trimMs)
-            std::printf(" %.0f", ms);
-        std::printf(" (ms)\n");
-    }
     std::fflush(stdout);
 }
 
@@ -438,8 +445,11 @@ int main(int argc, char** argv) {
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::printf("%d trace rows appended, %d per fetch, with the maximal fetch\n", appendedRows,
                 kTraceFramesPerFetch);
-    std::printf("%-14s %9s %9s %9s %9s %10s %10s %10s %9s\n", "", "first_ms", "last_ms", "slowest",
-                "minim_ms", "start_kB", "50k_kB", "end_kB", "rows");
+    std::printf("%-14s %-26s | %-26s | %-17s\n", "", "minimised, every fetch",
+                "minimised, past the bound", "visible, last 1000");
+    std::printf("%-14s %8s %8s %8s | %8s %8s %8s | %8s %8s %9s %9s %8s\n", "", "median", "p99",
+                "slowest", "median", "p99", "slowest", "mean", "slowest", "start_kB", "end_kB",
+                "rows");
     std::fflush(stdout);
     int result = RunChild(self, "--dialog", appendedRows);
     result |= RunChild(self, "--plain", appendedRows);
