@@ -79,8 +79,9 @@ TEST(LoggedFrameTest, ObservedUpdatesUnderTheRowsIdentifier) {
         ObservedUpdateRecord update = EncodeObservedUpdate(4, c.fields);
         std::optional<LoggedFrame> logged = LoggedFrameOf(update, c.rowIdentifier);
         ASSERT_EQ(logged.has_value(), c.line != nullptr);
-        if (logged)
+        if (logged) {
             EXPECT_EQ(LogLine(*logged, "zarn0"), c.line);
+        }
     }
 }
 
