@@ -26,13 +26,22 @@ LoggedFrame LoggedFrameOf(const FrameRecord& record) {
     return logged;
 }
 
-LoggedFrame LoggedFrameOf(const ObservedUpdateRecord& record, uint32_t rowIdentifier) {
+std::optional<LoggedFrame> LoggedFrameOf(const ObservedUpdateRecord& record,
+                                         uint32_t rowIdentifier) {
+    if (FormatOf(record) == IdentifierFormat::Extended)
+        return std::nullopt;
     LoggedFrame logged;
     logged.timeNs = uint64_t{TimeStampOf(record)} * kNsPerTimeStamp;
-    logged.frame.format = FormatOf(record);
-    logged.frame.id = MaskedIdentifier(logged.frame.format, rowIdentifier);
+    logged.frame.format = IdentifierFormat::Standard;
+    logged.frame.id = MaskedIdentifier(IdentifierFormat::Standard, rowIdentifier);
     CopyData(logged.frame, DataOf(record), DataByteCountOf(record));
     return logged;
+}
+
+bool SameFrame(const LoggedFrame& a, const LoggedFrame& b) {
+    return a.timeNs == b.timeNs && a.frame.format == b.frame.format && a.frame.id == b.frame.id &&
+           a.frame.remote == b.frame.remote && a.frame.length == b.frame.length &&
+           std::memcmp(a.frame.data.data(), b.frame.data.data(), a.frame.length) == 0;
 }
 
 void AppendLogLine(std::string& text, const LoggedFrame& logged, std::string_view interfaceName) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,16 @@ struct LoggedFrame {
 LoggedFrame LoggedFrameOf(const FrameRecord& record);
 
 // An observed update carries no identifier: the caller names the identifier of
-// the row it updates. Bits beyond the format's width (11 or 29) are dropped.
-LoggedFrame LoggedFrameOf(const ObservedUpdateRecord& record, uint32_t rowIdentifier);
+// the row it updates, which the demo registered with the library as a standard
+// identifier (bits beyond 11 dropped). An update in extended format matched
+// only the low 11 bits of the frame's identifier, and the rest is not in the
+// record: it has no frame to log (nullopt) rather than an invented one.
+std::optional<LoggedFrame> LoggedFrameOf(const ObservedUpdateRecord& record,
+                                         uint32_t rowIdentifier);
+
+// The same frame at the same time stamp: what two rows of one fetch show when
+// they show one bus frame.
+bool SameFrame(const LoggedFrame& a, const LoggedFrame& b);
 
 // The frame's candump line with its newline, appended to text.
 void AppendLogLine(std::string& text, const LoggedFrame& logged, std::string_view interfaceName);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -62,19 +63,39 @@ TEST(LoggedFrameTest, ObservedUpdatesUnderTheRowsIdentifier) {
     struct Case {
         FrameFields fields;
         uint32_t rowIdentifier;
-        const char* line;
+        const char* line; // null: no frame to log
     };
     const Case kCases[] = {
         {Fields(kStd, 0, {0x01, 0x02}, 20000), 0x300, "(0000000002.000000) zarn0 300#0102\n"},
-        {Fields(kExt, 0, {0xAA}, 15), 0x0CF00400, "(0000000000.001500) zarn0 0CF00400#AA\n"},
-        // Bits beyond the format's width are not part of the identifier.
+        // Bits beyond 11 are not part of the registered identifier.
         {Fields(kStd, 0, {}, 0), 0xFFFFFFFF, "(0000000000.000000) zarn0 7FF#\n"},
-        {Fields(kExt, 0, {}, 0), 0xFFFFFFFF, "(0000000000.000000) zarn0 1FFFFFFF#\n"},
+        // An extended frame matched only the row's 11 bits; the rest of its
+        // identifier is not in the record.
+        {Fields(kExt, 0, {0xAA}, 15), 0x0CF00400, nullptr},
+        {Fields(kExt, 0, {}, 0), 0x300, nullptr},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.line ? c.line : "none");
         ObservedUpdateRecord update = EncodeObservedUpdate(4, c.fields);
-        EXPECT_EQ(LogLine(LoggedFrameOf(update, c.rowIdentifier), "zarn0"), c.line);
+        std::optional<LoggedFrame> logged = LoggedFrameOf(update, c.rowIdentifier);
+        ASSERT_EQ(logged.has_value(), c.line != nullptr);
+        if (logged) {
+            EXPECT_EQ(LogLine(*logged, "zarn0"), c.line);
+        }
+    }
+}
+
+TEST(LoggedFrameTest, SameFrameNeedsTimeIdentifierFormatAndDataAlike) {
+    const LoggedFrame frame = LoggedFrameOf(EncodeFrameRecord(Fields(kStd, 0x10A, {1, 2}, 7)));
+    EXPECT_TRUE(SameFrame(frame, frame));
+    const FrameFields kOthers[] = {
+        Fields(kStd, 0x10A, {1, 2}, 8), Fields(kStd, 0x10B, {1, 2}, 7),
+        Fields(kExt, 0x10A, {1, 2}, 7), Fields(kStd, 0x10A, {1, 3}, 7),
+        Fields(kStd, 0x10A, {1}, 7),    Fields(kStd, 0x10A, {1, 2, 0}, 7),
+    };
+    for (const FrameFields& other : kOthers) {
+        LoggedFrame logged = LoggedFrameOf(EncodeFrameRecord(other));
+        EXPECT_FALSE(SameFrame(frame, logged)) << LogLine(logged, "zarn0");
     }
 }
 

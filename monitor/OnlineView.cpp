@@ -1,5 +1,6 @@
 #include "monitor/OnlineView.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "monitor/RowText.h"
@@ -25,6 +26,7 @@ class Planner {
                     ObservedUpdate((*block)->records[i]);
         }
         if (data.trace && data.trace->mode == TraceMode::Direct) {
+            MakeRoomForTraceRows(data.trace->recordsRead);
             for (size_t i = 0; i < data.trace->recordsRead; ++i)
                 AppendTraceRow(data.trace->records[i]);
         } else if (data.trace) {
@@ -74,12 +76,19 @@ class Planner {
                                 record});
     }
 
+    // The oldest rows go, in one edit, before the rows that would pass the
+    // bound are appended. A buffered trace never needs it: it replaces the
+    // list with at most kTraceBufferSlots rows.
+    void MakeRoomForTraceRows(size_t appended) {
+        int passing = m_lists.traceRows + static_cast<int>(appended) - kMaxTraceRows;
+        if (passing <= 0)
+            return;
+        int oldest = std::min(passing, m_lists.traceRows);
+        m_plan.edits.push_back({RowEditKind::TrimTrace, oldest, false, {}, {}});
+        m_lists.traceRows -= oldest;
+    }
+
     void AppendTraceRow(const FrameRecord& record) {
-        if (m_lists.traceRows >= kMaxTraceRows) {
-            int oldest = m_lists.traceRows - kTraceRowsAfterTrim;
-            m_plan.edits.push_back({RowEditKind::TrimTrace, oldest, false, {}, {}});
-            m_lists.traceRows = kTraceRowsAfterTrim;
-        }
         FrameRowTexts texts = MakeFrameRowTexts(record);
         int row = m_lists.traceRows++;
         m_plan.edits.push_back({RowEditKind::AppendTraceRow,

@@ -15,8 +15,8 @@
 //   direct trace, 2 records     -> AppendTraceRow rows 2 and 3; traceChanges
 //   buffered, first part only   -> nothing shown; the records fill the caller's slots
 //   buffered, last part         -> ClearTrace, then AppendTraceRow rows 0.. for each slot
-//   direct trace, 1 record, trace list of 100,000 rows
-//                               -> TrimTrace row 10000, AppendTraceRow row 90000
+//   direct trace, 3 records, trace list of 99,999 rows
+//                               -> TrimTrace row 2, AppendTraceRow rows 99997 to 99999
 #pragma once
 
 #include <cstddef>
@@ -37,11 +37,12 @@ constexpr uint32_t kLastFrameMarker = 0xFFFFFFFF;
 // The buffered trace keeps at most this many frames; later ones are dropped.
 constexpr int kTraceBufferSlots = 20;
 
-// The trace list holds at most kMaxTraceRows rows. A row appended to a full
-// list first makes the oldest rows go, down to kTraceRowsAfterTrim, so that
-// the list is trimmed once in ten thousand rows rather than at every append.
+// The trace list holds at most kMaxTraceRows rows. A fetch whose rows would
+// pass the bound first makes the oldest rows go, as many as pass it: each
+// deleted row costs about as much as the rows behind it move, so dropping a
+// few per fetch keeps every fetch short, where dropping thousands at once
+// stalled the dialog for half a second.
 constexpr int kMaxTraceRows = 100000;
-constexpr int kTraceRowsAfterTrim = 90000;
 
 // What the planner must know of the lists as they are before the fetch.
 struct ListShape {

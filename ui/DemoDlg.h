@@ -84,7 +84,8 @@ class CDemoDlg : public CDialog {
     void ShowOnlineData(const uint8_t* buffer, uint16_t blockCount);
     void ApplyRowEdit(const RowEdit& edit);
     void RefusePeriodicRequest(const char* function, int32_t status);
-    void LogRowEdit(const RowEdit& edit);
+    void LogFetch(const OnlineViewPlan& plan);
+    void ReportLogFailure();
     void FlushFrameLog();
 
     FrameLogFile* m_pFrameLog = nullptr;

@@ -2,7 +2,10 @@
 // poll timer; "Clear" empties the trace list.
 #include "ui/DemoDlg.h"
 
+#include <string>
+
 #include "zarnapi/ZarnApi.h"
+#include "monitor/FetchLog.h"
 #include "monitor/OnlineDataReader.h"
 #include "monitor/OnlineView.h"
 #include "monitor/PollTimer.h"
@@ -62,6 +65,7 @@ void CDemoDlg::OnGetOnlineData() {
     if (ZARNDLL_GetOnlineData(&buffer, &blockCount) == 0 && blockCount != 0 && buffer != nullptr)
         ShowOnlineData(buffer, blockCount);
     ZARNDLL_ReleaseOnlineData(); // once per fetch, whatever it returned
+    ReportLogFailure();
 }
 
 void CDemoDlg::ShowOnlineData(const uint8_t* buffer, uint16_t blockCount) {
@@ -83,6 +87,8 @@ void CDemoDlg::ShowOnlineData(const uint8_t* buffer, uint16_t blockCount) {
         // takes effect only while the list redraws.
         m_TraceList.EnsureVisible(m_TraceList.GetItemCount() - 1, FALSE);
     }
+    if (m_pFrameLog != nullptr)
+        LogFetch(plan);
 }
 
 void CDemoDlg::ApplyRowEdit(const RowEdit& edit) {
@@ -102,19 +108,18 @@ void CDemoDlg::ApplyRowEdit(const RowEdit& edit) {
         UpdateObservedRow(list, edit);
         break;
     }
-    if (m_pFrameLog != nullptr)
-        LogRowEdit(edit);
 }
 
-// Each frame is logged once, as it is shown: an observed update under the
-// identifier its row was registered with (the row's item data).
-void CDemoDlg::LogRowEdit(const RowEdit& edit) {
-    if (const auto* frame = std::get_if<FrameRecord>(&edit.source)) {
-        m_pFrameLog->Append(LoggedFrameOf(*frame));
-    } else if (const auto* update = std::get_if<ObservedUpdateRecord>(&edit.source)) {
-        uint32_t rowIdentifier = static_cast<uint32_t>(m_ObservedList.GetItemData(edit.row));
-        m_pFrameLog->Append(LoggedFrameOf(*update, rowIdentifier));
-    }
+// The frames of the fetch once each, in time order (monitor/FetchLog.h): an
+// observed update under the identifier its row was registered with (the
+// row's item data).
+void CDemoDlg::LogFetch(const OnlineViewPlan& plan) {
+    FetchLog log = LogOfFetch(plan.edits, [this](int row) {
+        return static_cast<uint32_t>(m_ObservedList.GetItemData(row));
+    });
+    for (const LoggedFrame& logged : log.frames)
+        m_pFrameLog->Append(logged);
+    m_pFrameLog->CountLeftOut(log.extendedUpdatesLeftOut);
 }
 
 // The log goes to its file every kTicksPerLogFlush ticks of the poll timer,
@@ -123,6 +128,17 @@ void CDemoDlg::FlushFrameLog() {
     m_nTicksSinceLogFlush = 0;
     if (m_pFrameLog != nullptr)
         m_pFrameLog->Flush();
+    ReportLogFailure();
+}
+
+// Said once, after the fetch or flush that failed has ended; the dialog runs
+// on without the log. The message box's own loop goes on ticking.
+void CDemoDlg::ReportLogFailure() {
+    if (m_pFrameLog == nullptr)
+        return;
+    std::string message = m_pFrameLog->TakeFailureMessage();
+    if (!message.empty())
+        MessageBox(message.c_str(), nullptr, MB_OK);
 }
 
 // Writes one frame as a row: appended to the trace list, or into the Last

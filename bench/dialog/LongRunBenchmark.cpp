@@ -1,20 +1,22 @@
 // Grows the trace list far past its bound and prints what a fetch costs and
 // how much memory the process holds, for the real dialog and for a plain Win32
 // dialog that makes the same list-view calls without a bound (the program as
-// it was before the bound). Each runs in a child process of its own, so that
-// the memory figures are its alone. Every fetch is the maximal one of the
+// it was before the bound), both in one child process taking turns fetch by
+// fetch, so that their times saw the same machine (--separate: each in a child
+// of its own, so that the memory figures are its alone). Every fetch is the maximal one of the
 // drawing benchmark: the Last Frame row, 17 + 3 observed updates and 13
 // direct trace frames. Prints figures; not a test.
 //
 //   cd build/win64/bench/dialog/bin && xvfb-run -a ../../../../../scripts/wine-run.sh
-//   long_run_benchmark.exe [APPENDED-ROWS]     (default 200000)
+//   long_run_benchmark.exe [--separate] [APPENDED-ROWS]   (default 200000)
 //   long_run_benchmark.exe --steps             (a minimised fetch step by step)
 //
-// Per child: ms per fetch (fetch and the paint after it) over the first and
-// the last thousand fetches and the slowest fetch, all with the dialog
-// visible; the working set at the start and after 50,000 and APPENDED-ROWS
-// appended trace rows; the trace list's rows at the end; then ms per fetch
-// over a thousand fetches with the dialog minimised.
+// Per child, ms per fetch (the fetch and the pump after it) with the dialog
+// minimised while it grows: median, 99th percentile and slowest of every
+// fetch, and of the fetches that take the list past its bound (those after
+// 100,000 appended rows); then the mean and slowest of a thousand fetches
+// visible; the working set at the start, every 25,000 rows and at the end;
+// the trace list's rows at the end.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@
 #include "control/ZarnApiLoader.h"
 #include "monitor/OnlineBufferBuilder.h"
 #include "monitor/OnlineDataReader.h"
+#include "monitor/OnlineView.h"
 #include "monitor/RowText.h"
 #include "tests/dialog/RecordingLibrary.h"
 #include "bench/dialog/BenchSupport.h"
@@ -148,79 +152,99 @@ struct PlainDialog {
 };
 
 struct Figures {
-    double firstMs = 0, lastMs = 0, slowestMs = 0, minimisedMs = 0;
-    size_t startKb = 0, at50kKb = 0, atEndKb = 0;
+    double medianMs = 0, p99Ms = 0, slowestMs = 0;                // every minimised fetch
+    double boundMedianMs = 0, boundP99Ms = 0, boundSlowestMs = 0; // those past the bound
+    double visibleMs = 0, visibleSlowestMs = 0;
+    size_t startKb = 0, atEndKb = 0;
     int rowsAtEnd = 0;
     std::vector<std::pair<int, size_t>> kbByRows; // every 25,000 appended rows
-    std::vector<double> trimMs;                   // fetches that dropped rows
 };
 
-// Fetches until `appendedRows` trace rows went in, then a thousand more with
-// the dialog minimised.
-Figures Grow(HWND dialog, HWND trace, int appendedRows,
-             const std::function<void(uint16_t)>& fetch) {
-    using Clock = std::chrono::steady_clock;
-    Figures figures;
-    int fetches = (appendedRows + kTraceFramesPerFetch - 1) / kTraceFramesPerFetch;
-    ShowWindow(dialog, SW_SHOWNORMAL);
-    DrawEverything(dialog);
-    figures.startKb = WorkingSetKb();
-    std::vector<double> ms(static_cast<size_t>(fetches));
-    int previousRows = Rows(trace);
-    for (int i = 0; i < fetches; ++i) {
-        auto start = Clock::now();
-        fetch(static_cast<uint16_t>(i + 1));
-        DrawEverything(dialog);
-        ms[static_cast<size_t>(i)] =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        int appended = (i + 1) * kTraceFramesPerFetch;
-        if (appended >= 50000 && appended - kTraceFramesPerFetch < 50000)
-            figures.at50kKb = WorkingSetKb();
-        if (appended / 25000 != (appended - kTraceFramesPerFetch) / 25000)
-            figures.kbByRows.push_back({appended / 25000 * 25000, WorkingSetKb()});
-        int rows = Rows(trace);
-        if (rows < previousRows + kTraceFramesPerFetch)
-            figures.trimMs.push_back(ms[static_cast<size_t>(i)]);
-        previousRows = rows;
-    }
-    figures.atEndKb = WorkingSetKb();
-    figures.rowsAtEnd = Rows(trace);
-    auto mean = [](auto begin, auto end) {
-        double sum = 0;
-        for (auto it = begin; it != end; ++it)
-            sum += *it;
-        return sum / static_cast<double>(end - begin);
-    };
-    int window = std::min(kWindow, fetches);
-    figures.firstMs = mean(ms.begin(), ms.begin() + window);
-    figures.lastMs = mean(ms.end() - window, ms.end());
-    figures.slowestMs = *std::max_element(ms.begin(), ms.end());
+struct Spread {
+    double median, p99, slowest;
+};
+Spread SpreadOf(std::vector<double> ms) {
+    if (ms.empty())
+        return {0, 0, 0};
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back()};
+}
 
-    ShowWindow(dialog, SW_MINIMIZE);
-    DrawEverything(dialog);
-    auto start = Clock::now();
-    for (int i = 0; i < kWindow; ++i) {
-        fetch(static_cast<uint16_t>(fetches + i + 1));
-        DrawEverything(dialog);
+// One dialog grown by Grow: its windows and how it fetches.
+struct Subject {
+    HWND dialog, trace;
+    std::function<void(uint16_t)> fetch;
+    std::vector<double> ms, pastBound;
+    Figures figures;
+};
+
+// Fetches until `appendedRows` trace rows went into each subject's list with
+// the dialogs minimised, the subjects taking turns fetch by fetch so that
+// they see the same noise; each fetch is timed with the pump after it. Then
+// a thousand more each, visible.
+void Grow(std::vector<Subject*> subjects, int appendedRows) {
+    using Clock = std::chrono::steady_clock;
+    int fetches = (appendedRows + kTraceFramesPerFetch - 1) / kTraceFramesPerFetch;
+    for (Subject* s : subjects) {
+        ShowWindow(s->dialog, SW_SHOWNORMAL);
+        DrawEverything(s->dialog);
+        s->figures.startKb = WorkingSetKb();
+        ShowWindow(s->dialog, SW_MINIMIZE);
+        DrawEverything(s->dialog);
     }
-    figures.minimisedMs =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kWindow;
-    return figures;
+    for (int i = 0; i < fetches; ++i) {
+        int appended = (i + 1) * kTraceFramesPerFetch;
+        for (Subject* s : subjects) {
+            auto start = Clock::now();
+            s->fetch(static_cast<uint16_t>(i + 1));
+            DrawEverything(s->dialog);
+            double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            s->ms.push_back(ms);
+            // The fetches that would take the list past its bound, in both dialogs.
+            if (appended > kMaxTraceRows)
+                s->pastBound.push_back(ms);
+            if (appended / 25000 != (appended - kTraceFramesPerFetch) / 25000)
+                s->figures.kbByRows.push_back({appended / 25000 * 25000, WorkingSetKb()});
+        }
+    }
+    for (Subject* s : subjects) {
+        Figures& f = s->figures;
+        f.atEndKb = WorkingSetKb();
+        f.rowsAtEnd = Rows(s->trace);
+        Spread all = SpreadOf(s->ms), bound = SpreadOf(s->pastBound);
+        f.medianMs = all.median;
+        f.p99Ms = all.p99;
+        f.slowestMs = all.slowest;
+        f.boundMedianMs = bound.median;
+        f.boundP99Ms = bound.p99;
+        f.boundSlowestMs = bound.slowest;
+        ShowWindow(s->dialog, SW_SHOWNORMAL);
+        DrawEverything(s->dialog);
+    }
+    std::vector<double> visibleMs(subjects.size());
+    for (int i = 0; i < kWindow; ++i) {
+        for (size_t k = 0; k < subjects.size(); ++k) {
+            Subject* s = subjects[k];
+            auto start = Clock::now();
+            s->fetch(static_cast<uint16_t>(fetches + i + 1));
+            DrawEverything(s->dialog);
+            double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            visibleMs[k] += ms;
+            s->figures.visibleSlowestMs = std::max(s->figures.visibleSlowestMs, ms);
+        }
+    }
+    for (size_t k = 0; k < subjects.size(); ++k)
+        subjects[k]->figures.visibleMs = visibleMs[k] / kWindow;
 }
 
 void Print(const char* name, const Figures& f) {
-    std::printf("%-14s %9.3f %9.3f %9.1f %9.3f %10zu %10zu %10zu %9d\n", name, f.firstMs, f.lastMs,
-                f.slowestMs, f.minimisedMs, f.startKb, f.at50kKb, f.atEndKb, f.rowsAtEnd);
+    std::printf("%-14s %8.3f %8.3f %8.1f | %8.3f %8.3f %8.1f | %8.3f %8.1f %9zu %9zu %8d\n", name,
+                f.medianMs, f.p99Ms, f.slowestMs, f.boundMedianMs, f.boundP99Ms, f.boundSlowestMs,
+                f.visibleMs, f.visibleSlowestMs, f.startKb, f.atEndKb, f.rowsAtEnd);
     std::printf("%-14s working set by appended rows:", "");
     for (const auto& [rows, kb] : f.kbByRows)
         std::printf(" %dk=%zu", rows / 1000, kb);
     std::printf(" (kB)\n");
-    if (!f.trimMs.empty()) {
-        std::printf("%-14s fetches that dropped old rows:", "");
-        for (double ms : f.trimMs)
-            std::printf(" %.0f", ms);
-        std::printf(" (ms)\n");
-    }
     std::fflush(stdout);
 }
 
@@ -368,37 +392,54 @@ int RunSteps() {
     return 0;
 }
 
-int RunDialog(int appendedRows) {
+// The real dialog and the plain one in this process; `which` names the ones
+// grown ("--dialog", "--plain" or "--both").
+int RunGrowth(const std::string& which, int appendedRows) {
     RecordingControls recording;
     if (!BindRecordingLibrary(recording))
         return 1;
+    std::vector<Subject*> subjects;
     BenchDlg dialog;
-    g_app.m_pMainWnd = &dialog;
-    dialog.Create(IDD_MAIN);
-    HWND hwnd = dialog.m_hWnd;
-    GoOnlineWithTwentyObserved(hwnd);
-    Click(hwnd, IDC_BTN_TIMER);
-    // Each fetch as the poll makes it: a tick of the dialog's timer with
-    // polling on (a click of "Get Online Data" would add the button's own
-    // pressing and drawing).
-    Figures figures = Grow(hwnd, dialog.m_TraceList.m_hWnd, appendedRows, [&](uint16_t counter) {
-        OnlineBufferBuilder buffer = MaximalFetch(counter);
-        recording.queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
-        SendMessageA(hwnd, WM_TIMER, 1, 0);
-        if (counter % 256 == 0)
-            recording.takeLog(); // the recording library's call log would grow with the run
-    });
-    Print("dialog", figures);
-    dialog.DestroyWindow();
-    return 0;
-}
-
-int RunPlain(int appendedRows) {
-    PlainDialog plain;
-    Figures figures = Grow(plain.dialog, plain.trace, appendedRows,
-                           [&](uint16_t counter) { plain.Show(MaximalFetch(counter)); });
-    Print("plain dialog", figures);
-    DestroyWindow(plain.dialog);
+    Subject real;
+    if (which != "--plain") {
+        g_app.m_pMainWnd = &dialog;
+        dialog.Create(IDD_MAIN);
+        HWND hwnd = dialog.m_hWnd;
+        GoOnlineWithTwentyObserved(hwnd);
+        Click(hwnd, IDC_BTN_TIMER);
+        // Each fetch as the poll makes it: a tick of the dialog's timer with
+        // polling on (a click of "Get Online Data" would add the button's own
+        // pressing and drawing).
+        real = {hwnd,
+                dialog.m_TraceList.m_hWnd,
+                [&recording, hwnd](uint16_t counter) {
+                    OnlineBufferBuilder buffer = MaximalFetch(counter);
+                    recording.queue(buffer.Bytes().data(), buffer.Bytes().size(), 4, 0);
+                    SendMessageA(hwnd, WM_TIMER, 1, 0);
+                    if (counter % 256 == 0)
+                        recording.takeLog(); // the call log would grow with the run
+                },
+                {},
+                {},
+                {}};
+        subjects.push_back(&real);
+    }
+    std::unique_ptr<PlainDialog> plain;
+    Subject other;
+    if (which != "--dialog") {
+        plain = std::make_unique<PlainDialog>();
+        PlainDialog* p = plain.get();
+        other = {p->dialog, p->trace, [p](uint16_t counter) { p->Show(MaximalFetch(counter)); },
+                 {},        {},       {}};
+        subjects.push_back(&other);
+    }
+    Grow(subjects, appendedRows);
+    for (Subject* s : subjects)
+        Print(s == &real ? "dialog" : "plain dialog", s->figures);
+    if (plain)
+        DestroyWindow(plain->dialog);
+    if (dialog.m_hWnd != nullptr)
+        dialog.DestroyWindow();
     return 0;
 }
 
@@ -428,19 +469,28 @@ int main(int argc, char** argv) {
     int appendedRows = 200000;
     if (argc == 2 && std::string(argv[1]) == "--steps")
         return RunSteps();
-    if (argc == 3) {
+    if (argc == 3 && std::string(argv[1]) != "--separate") {
         appendedRows = std::atoi(argv[2]);
-        return std::string(argv[1]) == "--plain" ? RunPlain(appendedRows) : RunDialog(appendedRows);
+        return RunGrowth(argv[1], appendedRows);
     }
-    if (argc == 2)
-        appendedRows = std::atoi(argv[1]);
+    // --separate: each dialog in a child of its own, for a working set of its
+    // own; by default both in one child, taking turns, for times that saw
+    // the same machine.
+    bool separate = argc >= 2 && std::string(argv[1]) == "--separate";
+    if (argc >= 2 + (separate ? 1 : 0))
+        appendedRows = std::atoi(argv[separate ? 2 : 1]);
     char self[MAX_PATH];
     GetModuleFileNameA(nullptr, self, MAX_PATH);
     std::printf("%d trace rows appended, %d per fetch, with the maximal fetch\n", appendedRows,
                 kTraceFramesPerFetch);
-    std::printf("%-14s %9s %9s %9s %9s %10s %10s %10s %9s\n", "", "first_ms", "last_ms", "slowest",
-                "minim_ms", "start_kB", "50k_kB", "end_kB", "rows");
+    std::printf("%-14s %-26s | %-26s | %-17s\n", "", "minimised, every fetch",
+                "minimised, past the bound", "visible, last 1000");
+    std::printf("%-14s %8s %8s %8s | %8s %8s %8s | %8s %8s %9s %9s %8s\n", "", "median", "p99",
+                "slowest", "median", "p99", "slowest", "mean", "slowest", "start_kB", "end_kB",
+                "rows");
     std::fflush(stdout);
+    if (!separate)
+        return RunChild(self, "--both", appendedRows);
     int result = RunChild(self, "--dialog", appendedRows);
     result |= RunChild(self, "--plain", appendedRows);
     return result;

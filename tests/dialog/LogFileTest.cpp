@@ -1,5 +1,7 @@
 // The log file: every frame the dialog shows is appended once, as a candump
-// log line, written once a second and when the dialog ends. The lines are read
+// log line, the lines of a fetch in time order, written once a second and when
+// the dialog ends; an observed update in extended format is left out, and a
+// write that fails is said once and ends the log. The lines are read
 // back with the candump line parser; a copy of the log is left in the
 // test's folder as candump_peer.log, with the identifiers and data expected
 // of it, for the check with can-utils and python-can that CTest runs next
@@ -65,8 +67,11 @@ constexpr IdentifierFormat kExt = IdentifierFormat::Extended;
 // the settings download are 10A, 200 and 300.
 const Frame kLastFrame{kStd, 0x10A, {0x01, 0xAB, 0x7F}, 1234567};
 const Frame kUpdateOf200{kStd, 0x200, {0x11, 0x22}, 1240000};
+// Extended: the frame matched the row's 11 bits, its identifier is not known.
 const Frame kUpdateOf300{kExt, 0x300, {1, 2, 3, 4, 5, 6, 7, 8}, 1250000};
 const Frame kSent{kStd, 0x101, {0x55}, 1260001};
+// A trace frame older than the Last Frame shown before it.
+const Frame kEarlier{kStd, 0x7DF, {0x02, 0x01, 0x00}, 1230000};
 const Frame kExtended{kExt, 0x18FEF100, {0xDE, 0xAD, 0xBE, 0xEF}, 1260002};
 const Frame kSequence[] = {{kStd, 0x101, {0xFE, 0xA9, 0x81, 0, 0, 0, 0x12}, 1300000},
                            {kStd, 0x541, {0x81, 0x03, 0x01, 0, 0x2F}, 1300010},
@@ -93,8 +98,11 @@ class LogFileTest : public DemoDialogTest {
                   .LastFrame(5, RecordOf(kLastFrame))
                   .ObservedUpdates(1, {EncodeObservedUpdate(1, FieldsOf(kUpdateOf200)),
                                        EncodeObservedUpdate(2, FieldsOf(kUpdateOf300)),
-                                       EncodeObservedUpdate(9, FieldsOf(kUpdateOf200))})
-                  .Trace(kDirectTraceKind, 0, {RecordOf(kSent), RecordOf(kExtended)}),
+                                       EncodeObservedUpdate(9, FieldsOf(kUpdateOf200)),
+                                       // the Last Frame again, as its row's update
+                                       EncodeObservedUpdate(0, FieldsOf(kLastFrame))})
+                  .Trace(kDirectTraceKind, 0,
+                         {RecordOf(kSent), RecordOf(kExtended), RecordOf(kEarlier)}),
               3);
         // Shown once: the same counter again, the first part of a sequence.
         Fetch(OnlineBufferBuilder()
@@ -110,8 +118,11 @@ class LogFileTest : public DemoDialogTest {
     FrameLogFile m_log;
 };
 
-TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceAndReadsBack) {
+// Each bus frame once (the Last Frame and its row's update are one line), the
+// lines of a fetch in time order, the extended update left out.
+TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceInTimeOrderAndReadsBack) {
     FetchAll();
+    EXPECT_EQ(ListRows(IDC_LIST_OBSERVED)[2][2], "XTD"); // shown, though not logged
     for (int tick = 0; tick < 9; ++tick)
         Tick();
     EXPECT_EQ(LogText(), ""); // still in the buffer
@@ -123,7 +134,7 @@ TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceAndReadsBack) {
     EXPECT_EQ(LogText(), afterTicks);
     m_dialog->DestroyWindow();
 
-    const std::vector<Frame> expected = {kLastFrame,   kUpdateOf200, kUpdateOf300,
+    const std::vector<Frame> expected = {kEarlier,     kLastFrame,   kUpdateOf200,
                                          kSent,        kExtended,    kSequence[0],
                                          kSequence[1], kSequence[2], kLastFrame};
     std::istringstream lines(LogText());
@@ -204,6 +215,92 @@ TEST_F(NoLogTest, NoLogWithoutAFile) {
     }
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A log whose writes really fail: a pipe whose reader has gone after reading
+// the first second's lines, and a device that is always full. The failure is
+// said once, with the application title, OK and no icon; nothing more is
+// written; what the reader got is whole lines; the dialog runs on.
+class FailingLogTest : public DemoDialogTest {
+  protected:
+    // Fetches a direct trace of `frames` copies of kSent and lets a second's
+    // ticks go by.
+    void FetchAndTick(int frames) {
+        std::vector<FrameRecord> records(static_cast<size_t>(frames), RecordOf(kSent));
+        Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, records), 1);
+        for (int tick = 0; tick < 10; ++tick)
+            Tick();
+    }
+    void ExpectSaidOnce(const std::vector<CaughtWindow>& caught, const std::string& path,
+                        const char* error) {
+        ASSERT_EQ(caught.size(), 1u);
+        EXPECT_EQ(caught[0].caption, "ZarnAPI Demo");
+        EXPECT_EQ(caught[0].text, "The log file " + path + " could not be written (error " + error +
+                                      "); logging has stopped.");
+        EXPECT_EQ(caught[0].buttons, 1);
+        EXPECT_FALSE(caught[0].visibleIcon);
+    }
+    // The dialog runs on: a fetch after the failure is shown.
+    void ExpectDialogRunsOn() {
+        EXPECT_EQ(m_dialog->m_nState, STATE_ONLINE);
+        Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, {RecordOf(kExtended)}), 1);
+        EXPECT_EQ(ListRows(IDC_LIST_TRACE).back()[1], "63F");
+    }
+};
+
+TEST_F(FailingLogTest, APipeWhoseReaderHasGone) {
+    const std::string path = "\\\\.\\pipe\\zarn_failing_log_test";
+    HANDLE reader = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_INBOUND,
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 1 << 16,
+                                     0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    FrameLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str()));
+    m_dialog->SetFrameLog(&log);
+    GoOnline();
+    {
+        ModalCatcher catcher(m_dialog->m_hWnd);
+        FetchAndTick(13);
+        EXPECT_TRUE(catcher.Caught().empty());
+    }
+    std::string got(4096, '\0');
+    DWORD read = 0;
+    ASSERT_TRUE(ReadFile(reader, &got[0], static_cast<DWORD>(got.size()), &read, nullptr));
+    got.resize(read);
+    CloseHandle(reader);
+
+    ModalCatcher catcher(m_dialog->m_hWnd);
+    FetchAndTick(13); // the flush finds no reader
+    FetchAndTick(13); // stopped: no write, nothing said again
+    ExpectDialogRunsOn();
+    m_dialog->DestroyWindow();                     // nor at the end
+    ExpectSaidOnce(catcher.Caught(), path, "232"); // ERROR_NO_DATA
+    EXPECT_EQ(log.TakeFailureMessage(), "");
+
+    // Thirteen whole lines, as the first second's flush wrote them.
+    std::istringstream lines(got);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(ParseCandumpLine(line).line) << line;
+    }
+    EXPECT_EQ(count, 13);
+    EXPECT_EQ(got.back(), '\n');
+}
+
+TEST_F(FailingLogTest, ADeviceThatIsAlwaysFull) {
+    const std::string path = "Z:\\dev\\full";
+    FrameLogFile log;
+    ASSERT_TRUE(log.Open(path.c_str()));
+    m_dialog->SetFrameLog(&log);
+    GoOnline();
+    ModalCatcher catcher(m_dialog->m_hWnd);
+    FetchAndTick(13);
+    FetchAndTick(13);
+    ExpectDialogRunsOn();
+    m_dialog->DestroyWindow();
+    ExpectSaidOnce(catcher.Caught(), path, "112");
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The trace list's bound: past 100,000 rows the oldest rows make room, the
-// newest stay and the last row stays in view.
+// The trace list's bound: past 100,000 rows the oldest rows make room, as many
+// as the fetch brings, the newest stay and the last row stays in view.
 #include "tests/dialog/DialogTestSupport.h"
 
 #include <commctrl.h>
@@ -77,23 +77,24 @@ TEST_F(TraceBoundTest, BelowTheBoundEveryRowStays) {
 TEST_F(TraceBoundTest, PastTheBoundTheOldestRowsGoAndTheNewestStayInView) {
     Prefill(99990);
     FetchDirect(0x100); // rows 99,990 to 99,999 fill the list; three more pass it
-    // The first 10,000 rows made room for the last three frames.
-    ASSERT_EQ(TraceRows(), 90003);
-    EXPECT_EQ(Cell(0, 0), "row 10000");
-    EXPECT_EQ(Cell(89989, 0), "row 99989");
+    // The first three rows made room for the last three frames.
+    ASSERT_EQ(TraceRows(), 100000);
+    EXPECT_EQ(Cell(0, 0), "row 3");
+    EXPECT_EQ(Cell(99986, 0), "row 99989");
     for (int i = 0; i < 13; ++i) {
         char id[8];
         std::snprintf(id, sizeof id, "%03X", 0x100 + i);
-        EXPECT_EQ(Cell(89990 + i, 1), id) << "frame " << i;
+        EXPECT_EQ(Cell(99987 + i, 1), id) << "frame " << i;
     }
-    EXPECT_EQ(Cell(90002, 0), "00:00:00.012");
+    EXPECT_EQ(Cell(99999, 0), "00:00:00.012");
     EXPECT_TRUE(LastRowWhollyVisible());
 
-    // The list grows again from 90,003 rows, with the last row in view.
+    // A full list stays full: each fetch's rows push out as many of the oldest.
     FetchDirect(0x200);
-    EXPECT_EQ(TraceRows(), 90016);
-    EXPECT_EQ(Cell(0, 0), "row 10000");
-    EXPECT_EQ(Cell(90015, 1), "20C");
+    EXPECT_EQ(TraceRows(), 100000);
+    EXPECT_EQ(Cell(0, 0), "row 16");
+    EXPECT_EQ(Cell(99986, 1), "10C");
+    EXPECT_EQ(Cell(99999, 1), "20C");
     EXPECT_TRUE(LastRowWhollyVisible());
 }
 

@@ -11,8 +11,10 @@
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 
+#include "simulator/core/ConfigLoader.h"
 #include "tests/support/DemoWalk.h"
 #include "ui/resource.h"
 
@@ -185,6 +187,17 @@ TEST(DemoProcessTest, LogOptionWritesTheFramesShownAsCandumpLines) {
     }
     EXPECT_GT(lines, 0);
     EXPECT_GT(observed10A, 0);
+
+    // The simulated library replays it as it is: no time stepping back, as
+    // when the lines of a fetch went out in the order shown, and no cut line.
+    std::ifstream again(path, std::ios::binary);
+    std::stringstream text;
+    text << again.rdbuf();
+    const CandumpLog log = ReadCandumpLog(text.str());
+    EXPECT_FALSE(log.badLine);
+    EXPECT_EQ(log.frames.size(), static_cast<size_t>(lines));
+    for (const zarnsim::ReplayNote& note : zarnsim::ReplayNotesOf(log, "frames shown.log"))
+        ADD_FAILURE() << zarnsim::FormatReplayNote(note);
 }
 
 } // namespace
