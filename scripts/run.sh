@@ -51,7 +51,7 @@ client=$!
 # Wine's own helper processes are ended before the private display goes.
 (cd build/win64/bin &&
   timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$1/scripts/wine-run.sh" demo_tour.exe "$2" "$3"; rc=$?
+    "$1/scripts/wine-run.sh" demo_tour.exe "$2" "$3" "$4" "$5"; rc=$?
     /usr/lib/wine/wineserver -k; exit $rc' tour "$root" "$(winpath "$out")" \
     "$(winpath "$root/tools/demo_tour/open-failure.ini")" \
     "$(winpath "$root/tools/demo_tour/socketcand.ini")" \
