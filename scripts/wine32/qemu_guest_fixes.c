@@ -37,11 +37,13 @@
 
 #define PAGE_FAULT_TRAP 14
 
-typedef void *(*mmap_fn)(void *, size_t, int, int, int, off_t);
-typedef void *(*mmap64_fn)(void *, size_t, int, int, int, off64_t);
-typedef int (*sigaction_fn)(int, const struct sigaction *, struct sigaction *);
+typedef void* (*mmap_fn)(void*, size_t, int, int, int, off_t);
+typedef void* (*mmap64_fn)(void*, size_t, int, int, int, off64_t);
+typedef int (*sigaction_fn)(int, const struct sigaction*, struct sigaction*);
 
-__attribute__((constructor)) static void drop_preload(void) { unsetenv("LD_PRELOAD"); }
+__attribute__((constructor)) static void drop_preload(void) {
+    unsetenv("LD_PRELOAD");
+}
 
 static int offset_unaligned(long long offset) {
     return (offset & (sysconf(_SC_PAGESIZE) - 1)) != 0;
@@ -49,7 +51,7 @@ static int offset_unaligned(long long offset) {
 
 /* The mapping made without MAP_FIXED_NOREPLACE, checked against the address
  * asked for. */
-static void *check_noreplace(void *wanted, void *got, size_t length) {
+static void* check_noreplace(void* wanted, void* got, size_t length) {
     if (got == MAP_FAILED || got == wanted) {
         return got;
     }
@@ -58,7 +60,7 @@ static void *check_noreplace(void *wanted, void *got, size_t length) {
     return MAP_FAILED;
 }
 
-void *mmap64(void *addr, size_t length, int prot, int flags, int fd, off64_t offset) {
+void* mmap64(void* addr, size_t length, int prot, int flags, int fd, off64_t offset) {
     static mmap64_fn real;
     if (!real) {
         real = (mmap64_fn)dlsym(RTLD_NEXT, "mmap64");
@@ -70,26 +72,26 @@ void *mmap64(void *addr, size_t length, int prot, int flags, int fd, off64_t off
     if (!(flags & MAP_FIXED_NOREPLACE)) {
         return real(addr, length, prot, flags, fd, offset);
     }
-    void *got = real(addr, length, prot, flags & ~MAP_FIXED_NOREPLACE, fd, offset);
+    void* got = real(addr, length, prot, flags & ~MAP_FIXED_NOREPLACE, fd, offset);
     return check_noreplace(addr, got, length);
 }
 
-void *mmap(void *addr, size_t length, int prot, int flags, int fd, off_t offset) {
+void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
     return mmap64(addr, length, prot, flags, fd, (off64_t)offset);
 }
 
 /* Wine's SIGSEGV handler, called with the trap number mended. */
-static void (*wine_segv_handler)(int, siginfo_t *, void *);
+static void (*wine_segv_handler)(int, siginfo_t*, void*);
 
-static void segv_with_trap_number(int signal, siginfo_t *info, void *context) {
-    ucontext_t *uc = context;
+static void segv_with_trap_number(int signal, siginfo_t* info, void* context) {
+    ucontext_t* uc = context;
     if (uc && (int)uc->uc_mcontext.gregs[REG_TRAPNO] == -1) {
         uc->uc_mcontext.gregs[REG_TRAPNO] = PAGE_FAULT_TRAP;
     }
     wine_segv_handler(signal, info, context);
 }
 
-int sigaction(int signal, const struct sigaction *action, struct sigaction *old) {
+int sigaction(int signal, const struct sigaction* action, struct sigaction* old) {
     static sigaction_fn real;
     if (!real) {
         real = (sigaction_fn)dlsym(RTLD_NEXT, "sigaction");
@@ -98,7 +100,7 @@ int sigaction(int signal, const struct sigaction *action, struct sigaction *old)
         action->sa_handler == SIG_DFL || action->sa_handler == SIG_IGN) {
         return real(signal, action, old);
     }
-    void (*previous)(int, siginfo_t *, void *) = wine_segv_handler;
+    void (*previous)(int, siginfo_t*, void*) = wine_segv_handler;
     struct sigaction wrapped = *action;
     wine_segv_handler = action->sa_sigaction;
     wrapped.sa_sigaction = segv_with_trap_number;

@@ -54,7 +54,7 @@ static unsigned long long process_start_time(pid_t pid) {
     }
     text[n] = 0;
     /* Field 22 counted after the command's closing parenthesis (field 2). */
-    const char *p = strrchr(text, ')');
+    const char* p = strrchr(text, ')');
     unsigned long long value = 0;
     for (int field = 2; p && field < 22; ++field) {
         p = strchr(p + 1, ' ');
@@ -73,12 +73,12 @@ static int is_qemu(pid_t pid) {
         return 0;
     }
     exe[n] = 0;
-    const char *name = strrchr(exe, '/');
+    const char* name = strrchr(exe, '/');
     return strncmp(name ? name + 1 : exe, "qemu-", 5) == 0;
 }
 
 /* The lowest virtual address of a 32-bit ELF file's first loadable segment. */
-static uint64_t link_address(const char *file) {
+static uint64_t link_address(const char* file) {
     int fd = open(file, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return 0;
@@ -108,7 +108,7 @@ static uint64_t link_address(const char *file) {
 static uint64_t find_base(pid_t pid) {
     char path[64], line[4352];
     snprintf(path, sizeof path, "/proc/%d/maps", (int)pid);
-    FILE *maps = fopen(path, "re");
+    FILE* maps = fopen(path, "re");
     if (!maps) {
         return 0;
     }
@@ -117,12 +117,12 @@ static uint64_t find_base(pid_t pid) {
         unsigned long long start, end, offset;
         char perms[8];
         int name_at = 0;
-        if (sscanf(line, "%llx-%llx %7s %llx %*s %*s %n", &start, &end, perms, &offset,
-                   &name_at) < 4 ||
+        if (sscanf(line, "%llx-%llx %7s %llx %*s %*s %n", &start, &end, perms, &offset, &name_at) <
+                4 ||
             name_at == 0 || offset != 0) {
             continue;
         }
-        char *file = line + name_at;
+        char* file = line + name_at;
         file[strcspn(file, "\n")] = 0;
         if (file[0] != '/' || strstr(file, "qemu-")) {
             continue;
@@ -138,7 +138,7 @@ static uint64_t find_base(pid_t pid) {
 }
 
 static uint64_t guest_base_of(pid_t pid) {
-    struct guest_base *slot = &cache[(unsigned)pid % CACHE_SIZE];
+    struct guest_base* slot = &cache[(unsigned)pid % CACHE_SIZE];
     unsigned long long started = 0;
     if (slot->pid == pid) {
         started = process_start_time(pid);
@@ -179,11 +179,11 @@ static off_t mended_offset(int fd, off_t offset) {
     return pid ? offset + (off_t)guest_base_of(pid) : offset;
 }
 
-typedef ssize_t (*pread_fn)(int, void *, size_t, off_t);
-typedef ssize_t (*pwrite_fn)(int, const void *, size_t, off_t);
-typedef long (*ptrace_fn)(enum __ptrace_request, pid_t, void *, void *);
+typedef ssize_t (*pread_fn)(int, void*, size_t, off_t);
+typedef ssize_t (*pwrite_fn)(int, const void*, size_t, off_t);
+typedef long (*ptrace_fn)(enum __ptrace_request, pid_t, void*, void*);
 
-ssize_t pread(int fd, void *buffer, size_t count, off_t offset) {
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
     static pread_fn real;
     if (!real) {
         real = (pread_fn)dlsym(RTLD_NEXT, "pread");
@@ -191,7 +191,7 @@ ssize_t pread(int fd, void *buffer, size_t count, off_t offset) {
     return real(fd, buffer, count, mended_offset(fd, offset));
 }
 
-ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset) {
+ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
     static pwrite_fn real;
     if (!real) {
         real = (pwrite_fn)dlsym(RTLD_NEXT, "pwrite");
@@ -199,11 +199,11 @@ ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset) {
     return real(fd, buffer, count, mended_offset(fd, offset));
 }
 
-ssize_t pread64(int fd, void *buffer, size_t count, off_t offset) {
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
     return pread(fd, buffer, count, offset);
 }
 
-ssize_t pwrite64(int fd, const void *buffer, size_t count, off_t offset) {
+ssize_t pwrite64(int fd, const void* buffer, size_t count, off_t offset) {
     return pwrite(fd, buffer, count, offset);
 }
 
@@ -215,11 +215,11 @@ long ptrace(enum __ptrace_request request, ...) {
     va_list args;
     va_start(args, request);
     pid_t pid = va_arg(args, pid_t);
-    void *address = va_arg(args, void *);
-    void *data = va_arg(args, void *);
+    void* address = va_arg(args, void*);
+    void* data = va_arg(args, void*);
     va_end(args);
     if (request == PTRACE_PEEKDATA || request == PTRACE_POKEDATA) {
-        address = (char *)address + guest_base_of(pid);
+        address = (char*)address + guest_base_of(pid);
     }
     return real(request, pid, address, data);
 }
