@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zarnapi/StdIdentifier.h"
+#include "bench/simulator/FullLoadConfig.h"
 #include "simulator/core/Simulator.h"
 
 namespace zarnsim {
@@ -31,27 +32,6 @@ struct RateCase {
     uint32_t bitRate;
     uint32_t bitTimingWord;
 };
-
-// 128 senders of 8-byte standard frames, always ready again at once: a log of
-// 128 frames at the same instant (17 ms of bus time at 1 Mbit/s), replayed in
-// a loop every 10 ms, faster than the bus can carry it.
-SimConfig FullLoadConfig(uint32_t bitRate) {
-    SimConfig config;
-    config.busBitRate = bitRate;
-    config.replay = true;
-    config.replayLoop = true;
-    for (uint32_t i = 0; i < 128; ++i) {
-        ScriptedFrame frame;
-        frame.frame.id = 0x100 + i;
-        frame.frame.length = 8;
-        for (uint8_t b = 0; b < 8; ++b) {
-            frame.frame.data[b] = static_cast<uint8_t>(i * 8u + b);
-        }
-        config.replayFrames.push_back(frame);
-    }
-    config.replaySpanNs = 0;
-    return config;
-}
 
 // Fetches and releases one buffer every 100 ms of simulated time for as long
 // as the benchmark runs, as the demo's poll does. Returns the simulated

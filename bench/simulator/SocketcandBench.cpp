@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/simulator/FullLoadConfig.h"
 #include "simulator/core/Simulator.h"
 #include "simulator/socketcand/ClientSession.h"
 #include "simulator/socketcand/SocketcandServer.h"
@@ -47,22 +48,9 @@ double ProcessCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// 128 senders of 8-byte standard frames always ready: more than the bus can
-// carry (see FullBusBench.cpp).
-SimConfig FullLoadConfig() {
-    SimConfig config;
-    config.busBitRate = kBitRate;
-    config.replay = true;
-    config.replayLoop = true;
-    for (uint32_t i = 0; i < 128; ++i) {
-        ScriptedFrame frame;
-        frame.frame.id = 0x100 + i;
-        frame.frame.length = 8;
-        for (uint8_t b = 0; b < 8; ++b) {
-            frame.frame.data[b] = static_cast<uint8_t>(i * 8u + b);
-        }
-        config.replayFrames.push_back(frame);
-    }
+// The full load of FullLoadConfig.h, served over socketcand on a free port.
+SimConfig FullLoadWithSocketcand() {
+    SimConfig config = FullLoadConfig(kBitRate);
     config.socketcand = true;
     config.socketcandAddress = "127.0.0.1";
     config.socketcandPort = 0;
@@ -111,7 +99,7 @@ struct Run {
 };
 
 Run RunFor(double seconds, int clients) {
-    const SimConfig config = FullLoadConfig();
+    const SimConfig config = FullLoadWithSocketcand();
     socketcand::SocketcandServer server(MonotonicNs, [](const std::string&) {});
     Simulator sim(
         MonotonicNs,
