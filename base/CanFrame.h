@@ -26,6 +26,27 @@ struct CanFrame {
     bool remote = false; // a request for the frame: length as asked for, no data
 };
 
+// The same frame on the bus: identifier, format, remote flag, length and the
+// data bytes within the length. Bytes past the length are not sent and do
+// not count, so a frame read back from a record or a log line, whose unused
+// bytes may hold anything, equals the frame that was written.
+//
+//   {0x10A, Standard, 1, {0x01, 0xFF}} == {0x10A, Standard, 1, {0x01, 0x00}} -> true
+//   {0x10A, Standard, 1, {0x01}}       == {0x10A, Extended, 1, {0x01}}       -> false
+constexpr bool operator==(const CanFrame& a, const CanFrame& b) {
+    if (a.id != b.id || a.format != b.format || a.remote != b.remote || a.length != b.length)
+        return false;
+    const size_t count = a.length < kMaxCanDataBytes ? a.length : kMaxCanDataBytes;
+    for (size_t i = 0; i < count; ++i) {
+        if (a.data[i] != b.data[i])
+            return false;
+    }
+    return true;
+}
+constexpr bool operator!=(const CanFrame& a, const CanFrame& b) {
+    return !(a == b);
+}
+
 // The identifier without the bits beyond its format's width (11 or 29).
 constexpr uint32_t MaskedIdentifier(IdentifierFormat format, uint32_t identifier) {
     return identifier &

@@ -3,10 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "candump/CandumpLine.h"
 #include "candump/CandumpLog.h"
+
+// A frame in a failed comparison, as its candump line without time and
+// interface ("10A#01AB", "7DF#R2").
+void PrintTo(const CanFrame& frame, std::ostream* out) {
+    const std::string line = FormatCandumpLine({0, "", frame});
+    *out << line.substr(line.rfind(' ') + 1);
+}
 
 namespace {
 
@@ -29,16 +38,6 @@ CanFrame Remote(IdentifierFormat format, uint32_t id, uint8_t length) {
     frame.length = length;
     frame.remote = true;
     return frame;
-}
-
-void ExpectSameFrame(const CanFrame& actual, const CanFrame& expected) {
-    EXPECT_EQ(actual.id, expected.id);
-    EXPECT_EQ(actual.format, expected.format);
-    EXPECT_EQ(actual.remote, expected.remote);
-    ASSERT_EQ(actual.length, expected.length);
-    for (size_t i = 0; i < kMaxCanDataBytes; ++i) {
-        EXPECT_EQ(actual.data[i], expected.data[i]) << "byte " << i;
-    }
 }
 
 struct GoodLineCase {
@@ -225,7 +224,7 @@ TEST(CandumpLineTest, FramesPrintAsCandumpWritesThemAndParseBack) {
         ASSERT_TRUE(parse.line) << CandumpErrorText(parse.error);
         EXPECT_EQ(parse.line->timeNs, c.timeNs);
         EXPECT_EQ(parse.line->interfaceName, c.interfaceName);
-        ExpectSameFrame(parse.line->frame, c.frame);
+        EXPECT_EQ(parse.line->frame, c.frame);
         EXPECT_EQ(FormatCandumpLine(*parse.line), c.line);
     }
 }

@@ -6,10 +6,11 @@
 
 namespace {
 
-constexpr uint32_t kUnitsPerMillisecond = 10;
-constexpr uint32_t kUnitsPerSecond = 10000;
-constexpr uint32_t kUnitsPerMinute = 600000;
-constexpr uint32_t kUnitsPerHour = 36000000;
+// Units of the records' time stamps.
+constexpr uint32_t kUnitsPerSecond = kTimeStampUnitsPerSecond;
+constexpr uint32_t kUnitsPerMillisecond = kUnitsPerSecond / 1000;
+constexpr uint32_t kUnitsPerMinute = 60 * kUnitsPerSecond;
+constexpr uint32_t kUnitsPerHour = 60 * kUnitsPerMinute;
 
 } // namespace
 

@@ -71,6 +71,23 @@ static_assert(FieldsDoNotOverlap(kFields), "fields in order, apart");
 static_assert(LastFieldEndsRecord(kFields, sizeof(ObservedUpdateRecord)), "fields fill it");
 } // namespace observed_update
 
+// The time stamp of both records counts units of 100 us of the interface's
+// clock, a 32-bit count that wraps about every 5 days. The writer of the
+// records (the simulated library) and every reader of them (row texts, the
+// log) convert with these.
+//   TimeStampOfNs(123'456'789'000) -> 1234567 (cut, not rounded; wraps at 2^32)
+//   NsOfTimeStamp(1234567)         -> 123'456'700'000
+constexpr uint64_t kNsPerTimeStampUnit = 100000;
+constexpr uint32_t kTimeStampUnitsPerSecond = 10000;
+static_assert(kNsPerTimeStampUnit * kTimeStampUnitsPerSecond == 1000000000, "units of 100 us");
+
+constexpr uint32_t TimeStampOfNs(uint64_t ns) {
+    return static_cast<uint32_t>(ns / kNsPerTimeStampUnit);
+}
+constexpr uint64_t NsOfTimeStamp(uint32_t timeStamp) {
+    return uint64_t{timeStamp} * kNsPerTimeStampUnit;
+}
+
 // Bits of the direction and the format-and-length bytes.
 constexpr uint8_t kTransmittedBit = 0x04;
 constexpr uint8_t kExtendedBit = 0x80;

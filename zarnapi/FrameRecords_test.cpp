@@ -174,4 +174,26 @@ TEST(FrameRecordsTest, ExtendedIdentifierIsCarriedMostSignificantByteFirst) {
     EXPECT_EQ(frame.bytes[5], 0x00);
 }
 
+// The examples of the header, and the wrap of the 32-bit count.
+TEST(FrameRecordsTest, TimeStampsCountHundredMicroseconds) {
+    struct Case {
+        uint64_t ns;
+        uint32_t timeStamp;
+        uint64_t backNs;
+    };
+    const Case kCases[] = {
+        {0, 0, 0},
+        {99999, 0, 0}, // cut, not rounded
+        {100000, 1, 100000},
+        {123456789000, 1234567, 123456700000},
+        {429496729500000, 0xFFFFFFFF, 429496729500000},
+        {429496729600000, 0, 0}, // 2^32 units later the count starts again
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.ns);
+        EXPECT_EQ(TimeStampOfNs(c.ns), c.timeStamp);
+        EXPECT_EQ(NsOfTimeStamp(c.timeStamp), c.backNs);
+    }
+}
+
 } // namespace

@@ -21,7 +21,7 @@ FrameFields FieldsOf(const TimedFrame& timed) {
 } // namespace
 
 uint32_t TimeStamp100us(uint64_t ns) {
-    return static_cast<uint32_t>(ns / 100000u);
+    return TimeStampOfNs(ns);
 }
 
 FrameRecord EncodeFrameRecord(const TimedFrame& timed) {

@@ -24,18 +24,6 @@ void CheckFrame(const CanFrame& frame) {
     Check(frame.id <= (frame.format == IdentifierFormat::Standard ? 0x7FFu : 0x1FFFFFFFu));
 }
 
-bool SameFrame(const CanFrame& a, const CanFrame& b) {
-    if (a.id != b.id || a.format != b.format || a.length != b.length || a.remote != b.remote) {
-        return false;
-    }
-    for (size_t i = 0; i < a.length; ++i) {
-        if (a.data[i] != b.data[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void CheckLine(std::string_view text) {
     const CandumpParse parse = ParseCandumpLine(text);
     Check(parse.line.has_value() == (parse.error == CandumpError::None));
@@ -54,7 +42,7 @@ void CheckLine(std::string_view text) {
     const std::string printed = FormatCandumpLine(line);
     const CandumpParse again = ParseCandumpLine(printed);
     Check(again.line.has_value());
-    Check(SameFrame(again.line->frame, line.frame));
+    Check(again.line->frame == line.frame);
     Check(again.line->interfaceName == line.interfaceName);
     Check(again.line->timeNs == line.timeNs / 1000 * 1000);
     Check(FormatCandumpLine(*again.line) == printed);
