@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint64_t kNsPerTimeStamp = 100000; // 100 us
-
 void CopyData(CanFrame& frame, const uint8_t* data, size_t count) {
     frame.length = static_cast<uint8_t>(count);
     std::memcpy(frame.data.data(), data, count);
@@ -17,7 +15,8 @@ void CopyData(CanFrame& frame, const uint8_t* data, size_t count) {
 
 LoggedFrame LoggedFrameOf(const FrameRecord& record) {
     LoggedFrame logged;
-    logged.timeNs = uint64_t{TimeStampOf(record)} * kNsPerTimeStamp;
+    logged.timeStamp = TimeStampOf(record);
+    logged.timeNs = NsOfTimeStamp(logged.timeStamp);
     logged.frame.format = FormatOf(record);
     logged.frame.id = logged.frame.format == IdentifierFormat::Extended
                           ? ExtendedIdentifierOf(record)
@@ -31,17 +30,12 @@ std::optional<LoggedFrame> LoggedFrameOf(const ObservedUpdateRecord& record,
     if (FormatOf(record) == IdentifierFormat::Extended)
         return std::nullopt;
     LoggedFrame logged;
-    logged.timeNs = uint64_t{TimeStampOf(record)} * kNsPerTimeStamp;
+    logged.timeStamp = TimeStampOf(record);
+    logged.timeNs = NsOfTimeStamp(logged.timeStamp);
     logged.frame.format = IdentifierFormat::Standard;
     logged.frame.id = MaskedIdentifier(IdentifierFormat::Standard, rowIdentifier);
     CopyData(logged.frame, DataOf(record), DataByteCountOf(record));
     return logged;
-}
-
-bool SameFrame(const LoggedFrame& a, const LoggedFrame& b) {
-    return a.timeNs == b.timeNs && a.frame.format == b.frame.format && a.frame.id == b.frame.id &&
-           a.frame.remote == b.frame.remote && a.frame.length == b.frame.length &&
-           std::memcmp(a.frame.data.data(), b.frame.data.data(), a.frame.length) == 0;
 }
 
 void AppendLogLine(std::string& text, const LoggedFrame& logged, std::string_view interfaceName) {

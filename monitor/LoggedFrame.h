@@ -1,9 +1,10 @@
 // A frame of the online data as the log file writes it (candump/CandumpLine.h):
-// the frame and its time, in nanoseconds from the record's time stamp
-// (100 us units).
+// the frame, the record's time stamp (100 us units of the interface's clock)
+// and the line's time in nanoseconds. LoggedFrameOf gives the stamp's own
+// time; the log places it in Unix time (monitor/FetchLog.h).
 //
 //   frame record, standard 0x10A, 3 bytes 01 AB 7F, time stamp 1234567
-//       -> {123456700000 ns, {0x10A, Standard, 3, {0x01, 0xAB, 0x7F}}}
+//       -> {1234567, 123456700000 ns, {0x10A, Standard, 3, {0x01, 0xAB, 0x7F}}}
 //       -> on "zarn0": "(0000000123.456700) zarn0 10A#01AB7F\n"
 #pragma once
 
@@ -16,7 +17,8 @@
 #include "zarnapi/FrameRecords.h"
 
 struct LoggedFrame {
-    uint64_t timeNs = 0;
+    uint32_t timeStamp = 0;
+    uint64_t timeNs = 0; // the line's time
     CanFrame frame;
 };
 
@@ -31,10 +33,6 @@ LoggedFrame LoggedFrameOf(const FrameRecord& record);
 // record: it has no frame to log (nullopt) rather than an invented one.
 std::optional<LoggedFrame> LoggedFrameOf(const ObservedUpdateRecord& record,
                                          uint32_t rowIdentifier);
-
-// The same frame at the same time stamp: what two rows of one fetch show when
-// they show one bus frame.
-bool SameFrame(const LoggedFrame& a, const LoggedFrame& b);
 
 // The frame's candump line with its newline, appended to text.
 void AppendLogLine(std::string& text, const LoggedFrame& logged, std::string_view interfaceName);

@@ -85,18 +85,4 @@ TEST(LoggedFrameTest, ObservedUpdatesUnderTheRowsIdentifier) {
     }
 }
 
-TEST(LoggedFrameTest, SameFrameNeedsTimeIdentifierFormatAndDataAlike) {
-    const LoggedFrame frame = LoggedFrameOf(EncodeFrameRecord(Fields(kStd, 0x10A, {1, 2}, 7)));
-    EXPECT_TRUE(SameFrame(frame, frame));
-    const FrameFields kOthers[] = {
-        Fields(kStd, 0x10A, {1, 2}, 8), Fields(kStd, 0x10B, {1, 2}, 7),
-        Fields(kExt, 0x10A, {1, 2}, 7), Fields(kStd, 0x10A, {1, 3}, 7),
-        Fields(kStd, 0x10A, {1}, 7),    Fields(kStd, 0x10A, {1, 2, 0}, 7),
-    };
-    for (const FrameFields& other : kOthers) {
-        LoggedFrame logged = LoggedFrameOf(EncodeFrameRecord(other));
-        EXPECT_FALSE(SameFrame(frame, logged)) << LogLine(logged, "zarn0");
-    }
-}
-
 } // namespace
