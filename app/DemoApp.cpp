@@ -40,5 +40,5 @@ BOOL CDemoApp::InitInstance() {
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;
-    return FALSE; // the log is written out and closed as it goes
+    return FALSE; // the log then ends, waiting at most FrameLogFile::kEndWaitMs for its target
 }

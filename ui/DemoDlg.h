@@ -12,8 +12,10 @@
 
 #include "control/InterfaceState.h"
 #include "framework/Framework.h"
+#include "monitor/FetchLog.h"
 #include "monitor/OnlineView.h"
 #include "zarnapi/FrameRecords.h"
+#include "ui/PcClock.h"
 #include "ui/resource.h"
 
 class FrameLogFile;
@@ -27,6 +29,8 @@ class CDemoDlg : public CDialog {
     // Every frame shown from now on is appended to `log` (null: none), which
     // must outlive the dialog's window.
     void SetFrameLog(FrameLogFile* log) { m_pFrameLog = log; }
+    // The PC's clock to which the log ties the interface's time stamps.
+    void SetPcClock(PcClock clock) { m_pfnPcClock = clock; }
 
   protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -89,5 +93,7 @@ class CDemoDlg : public CDialog {
     void FlushFrameLog();
 
     FrameLogFile* m_pFrameLog = nullptr;
+    LogMemory m_LogMemory; // the clock's tie and the frames written, per Go Online
+    PcClock m_pfnPcClock = PcClockUnixNs;
     int m_nTicksSinceLogFlush = 0;
 };

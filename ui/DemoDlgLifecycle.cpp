@@ -36,6 +36,8 @@ void CDemoDlg::OnGoOnline() {
     m_nState = STATE_ONLINE;
     UpdateControls();
     m_TraceList.DeleteAllItems();
+    // The device may start its time stamps again: the log ties its clock anew.
+    m_LogMemory.Forget();
 }
 
 void CDemoDlg::OnGoOffline() {

@@ -110,20 +110,22 @@ void CDemoDlg::ApplyRowEdit(const RowEdit& edit) {
     }
 }
 
-// The frames of the fetch once each, in time order (monitor/FetchLog.h): an
-// observed update under the identifier its row was registered with (the
-// row's item data).
+// The frames of the fetch once each, in Unix time order (monitor/FetchLog.h):
+// an observed update under the identifier its row was registered with (the
+// row's item data; the Last Frame row's is its marker).
 void CDemoDlg::LogFetch(const OnlineViewPlan& plan) {
-    FetchLog log = LogOfFetch(plan.edits, [this](int row) {
-        return static_cast<uint32_t>(m_ObservedList.GetItemData(row));
-    });
+    FetchLog log = LogOfFetch(
+        plan.edits,
+        [this](int row) { return static_cast<uint32_t>(m_ObservedList.GetItemData(row)); },
+        m_LogMemory, m_pfnPcClock);
     for (const LoggedFrame& logged : log.frames)
         m_pFrameLog->Append(logged);
-    m_pFrameLog->CountLeftOut(log.extendedUpdatesLeftOut);
+    m_pFrameLog->CountLeftOut(log.extendedUpdatesLeftOut, log.lastFrameRowUpdatesLeftOut);
 }
 
-// The log goes to its file every kTicksPerLogFlush ticks of the poll timer,
-// which ticks for the whole life of the dialog.
+// The log's lines go to its writer every kTicksPerLogFlush ticks of the poll
+// timer, which ticks for the whole life of the dialog; the dialog never waits
+// for the writing.
 void CDemoDlg::FlushFrameLog() {
     m_nTicksSinceLogFlush = 0;
     if (m_pFrameLog != nullptr)
@@ -131,7 +133,7 @@ void CDemoDlg::FlushFrameLog() {
     ReportLogFailure();
 }
 
-// Said once, after the fetch or flush that failed has ended; the dialog runs
+// Said once, at the tick or fetch after the writer found it; the dialog runs
 // on without the log. The message box's own loop goes on ticking.
 void CDemoDlg::ReportLogFailure() {
     if (m_pFrameLog == nullptr)
@@ -169,6 +171,8 @@ void CDemoDlg::OnTimer(UINT_PTR nIDEvent) {
         OnGetOnlineData();
     if (++m_nTicksSinceLogFlush >= kTicksPerLogFlush)
         FlushFrameLog();
+    else
+        ReportLogFailure(); // the writer's failure, found between flushes
     CDialog::OnTimer(nIDEvent);
 }
 

@@ -1,78 +1,282 @@
 #include "ui/FrameLogFile.h"
 
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <utility>
+
 namespace {
 
-// A buffer this full goes to the file at once, whatever the time.
+// A buffer this full is handed to the writer at once, whatever the time.
 constexpr size_t kFlushBytes = 64 * 1024;
 
+struct Batch {
+    std::string text;
+    size_t lines = 0;
+};
+
+BOOL WriteWholeBatch(HANDLE file, const char* data, DWORD size, DWORD* written) {
+    return WriteFile(file, data, size, written, nullptr);
+}
+
 } // namespace
+
+// What the dialog's thread and the writer share. The writer holds it too, so
+// that a writer left behind at the end, still in a write, outlives the
+// FrameLogFile; the file is closed when the last of the two lets go.
+struct FrameLogFile::Shared {
+    Shared() {
+        InitializeCriticalSection(&lock);
+        InitializeConditionVariable(&changed);
+    }
+    ~Shared() {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        DeleteCriticalSection(&lock);
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    class Lock {
+      public:
+        explicit Lock(Shared& shared) : m_lock(shared.lock) { EnterCriticalSection(&m_lock); }
+        ~Lock() { LeaveCriticalSection(&m_lock); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+      private:
+        CRITICAL_SECTION& m_lock;
+    };
+
+    // Under the lock: the first error stops the log; what is queued is
+    // dropped.
+    void Stop(DWORD failure) {
+        if (error == ERROR_SUCCESS)
+            error = failure != ERROR_SUCCESS ? failure : ERROR_WRITE_FAULT;
+        stopped = true;
+        queue.clear();
+        WakeAllConditionVariable(&changed);
+    }
+
+    // Set before the writer starts, then the writer's alone.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    WriteFunction write = nullptr;
+    LARGE_INTEGER end{}; // where the batch being written starts
+    bool canCut = false; // a file with a size, that SetEndOfFile can cut
+    std::string path;    // read by both, never changed
+
+    // Under the lock.
+    CRITICAL_SECTION lock;
+    CONDITION_VARIABLE changed; // a batch queued or written, the log stopped or ending
+    std::deque<Batch> queue;
+    bool writing = false;
+    bool ending = false;
+    DWORD error = ERROR_SUCCESS;
+    bool failureSaid = false;
+    std::atomic<bool> stopped{false}; // also read without the lock
+};
+
+namespace {
+
+// After a failed or short write: whatever part of the batch got in, as the
+// file's size says, is cut back to its last line end, so the file ends with
+// a whole line; nothing that was whole is taken off.
+void CutToLastWholeLine(HANDLE file, LARGE_INTEGER batchStart, const std::string& batch) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size) || size.QuadPart <= batchStart.QuadPart)
+        return;
+    const auto got = static_cast<unsigned long long>(size.QuadPart - batchStart.QuadPart);
+    if (got >= batch.size())
+        return; // the whole batch is in
+    const size_t lastLineEnd = batch.rfind('\n', static_cast<size_t>(got) - 1);
+    LARGE_INTEGER cut = batchStart;
+    if (lastLineEnd != std::string::npos)
+        cut.QuadPart += static_cast<LONGLONG>(lastLineEnd + 1);
+    if (SetFilePointerEx(file, cut, nullptr, FILE_BEGIN))
+        SetEndOfFile(file);
+}
+
+} // namespace
+
+// The writer: takes the batches in order and writes each at once, until the
+// log ends and nothing is queued.
+DWORD WINAPI FrameLogFile::WriteBatches(void* parameter) {
+    std::unique_ptr<std::shared_ptr<FrameLogFile::Shared>> held(
+        static_cast<std::shared_ptr<FrameLogFile::Shared>*>(parameter));
+    FrameLogFile::Shared& shared = **held;
+    for (;;) {
+        Batch batch;
+        {
+            FrameLogFile::Shared::Lock lock(shared);
+            while (shared.queue.empty() && !shared.ending)
+                SleepConditionVariableCS(&shared.changed, &shared.lock, INFINITE);
+            if (shared.queue.empty())
+                return 0;
+            batch = std::move(shared.queue.front());
+            shared.queue.pop_front();
+            shared.writing = true;
+        }
+        const auto size = static_cast<DWORD>(batch.text.size());
+        DWORD written = 0;
+        const BOOL ok = shared.write(shared.file, batch.text.data(), size, &written);
+        // A write cut short without an error is what a full disk does.
+        DWORD error = ERROR_SUCCESS;
+        if (!ok)
+            error = GetLastError();
+        else if (written != size)
+            error = ERROR_DISK_FULL;
+        if (ok && written == size)
+            shared.end.QuadPart += size;
+        else if (shared.canCut)
+            CutToLastWholeLine(shared.file, shared.end, batch.text);
+
+        FrameLogFile::Shared::Lock lock(shared);
+        shared.writing = false;
+        if (!ok || written != size)
+            shared.Stop(error);
+        WakeAllConditionVariable(&shared.changed);
+    }
+}
+
+FrameLogFile::FrameLogFile() : FrameLogFile(WriteWholeBatch) {}
+
+FrameLogFile::FrameLogFile(WriteFunction write) : m_write(write) {}
 
 FrameLogFile::~FrameLogFile() {
     if (!IsOpen())
         return;
-    Flush();
-    CloseHandle(m_file);
-    // Not a line of the log, which candump readers must read whole: for a
+    const std::string path = m_shared->path;
+    Close();
+    // Not lines of the log, which candump readers must read whole: for a
     // debugger (under Wine, WINEDEBUG=+debugstr).
-    if (m_leftOut != 0) {
-        std::string note = "ZarnAPI Demo: " + std::to_string(m_leftOut) +
-                           " observed updates in extended format were left out of " + m_path + "\n";
-        OutputDebugStringA(note.c_str());
-    }
+    if (m_extendedLeftOut != 0)
+        Note(std::to_string(m_extendedLeftOut) +
+             " observed updates in extended format were left out of " + path);
+    if (m_lastFrameRowLeftOut != 0)
+        Note(std::to_string(m_lastFrameRowLeftOut) +
+             " observed updates naming the Last Frame row were left out of " + path);
 }
 
 BOOL FrameLogFile::Open(const char* path) {
     // Written at the end, where the file ended when it was opened: the file
     // is not shared for writing, so the end stays ours.
-    m_file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (!IsOpen())
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return FALSE;
-    m_path = path;
+    auto shared = std::make_shared<Shared>();
+    shared->file = file;
+    shared->path = path;
+    shared->write = m_write;
     // A pipe or a device has no end to go to; it is written as it comes.
     LARGE_INTEGER zero{};
-    m_canCut = GetFileType(m_file) == FILE_TYPE_DISK &&
-               SetFilePointerEx(m_file, zero, &m_end, FILE_END) != FALSE;
+    shared->canCut = GetFileType(file) == FILE_TYPE_DISK &&
+                     SetFilePointerEx(file, zero, &shared->end, FILE_END) != FALSE;
+    auto* handedOver = new std::shared_ptr<Shared>(shared);
+    m_thread = CreateThread(nullptr, 0, WriteBatches, handedOver, 0, nullptr);
+    if (m_thread == nullptr) {
+        delete handedOver;
+        return FALSE; // the file closes with `shared`
+    }
+    m_shared = std::move(shared);
     return TRUE;
 }
 
+BOOL FrameLogFile::IsOpen() const {
+    return m_shared != nullptr;
+}
+
 void FrameLogFile::Append(const LoggedFrame& frame) {
-    if (!IsOpen() || m_error != ERROR_SUCCESS)
+    if (!IsOpen() || m_shared->stopped)
         return;
     AppendLogLine(m_buffer, frame, kInterfaceName);
+    ++m_bufferLines;
     if (m_buffer.size() >= kFlushBytes)
         Flush();
 }
 
-void FrameLogFile::Flush() {
-    if (!IsOpen() || m_error != ERROR_SUCCESS || m_buffer.empty())
-        return;
-    DWORD written = 0;
-    BOOL ok =
-        WriteFile(m_file, m_buffer.data(), static_cast<DWORD>(m_buffer.size()), &written, nullptr);
-    if (ok && written == m_buffer.size()) {
-        m_end.QuadPart += written;
-        m_buffer.clear();
-        return;
-    }
-    // A write cut short without an error is what a full disk does.
-    Stop(ok ? ERROR_DISK_FULL : GetLastError());
+void FrameLogFile::CountLeftOut(size_t extendedUpdates, size_t lastFrameRowUpdates) {
+    m_extendedLeftOut += extendedUpdates;
+    m_lastFrameRowLeftOut += lastFrameRowUpdates;
 }
 
-void FrameLogFile::Stop(DWORD error) {
-    m_error = error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+void FrameLogFile::Flush() {
+    if (!IsOpen() || m_buffer.empty())
+        return;
+    Batch batch{std::move(m_buffer), m_bufferLines};
     m_buffer.clear();
-    m_buffer.shrink_to_fit();
-    // Whatever part of the buffer got in goes again, so that the file ends
-    // with a whole line.
-    if (m_canCut && SetFilePointerEx(m_file, m_end, nullptr, FILE_BEGIN))
-        SetEndOfFile(m_file);
+    m_bufferLines = 0;
+    Shared::Lock lock(*m_shared);
+    if (m_shared->stopped)
+        return;
+    if (m_shared->queue.size() >= kMaxQueuedBatches) {
+        m_shared->Stop(kCannotKeepUp);
+        return;
+    }
+    m_shared->queue.push_back(std::move(batch));
+    WakeAllConditionVariable(&m_shared->changed);
 }
 
 std::string FrameLogFile::TakeFailureMessage() {
-    if (m_error == ERROR_SUCCESS || m_failureSaid)
+    if (!IsOpen())
         return "";
-    m_failureSaid = true;
-    return "The log file " + m_path + " could not be written (error " + std::to_string(m_error) +
-           "); logging has stopped.";
+    Shared::Lock lock(*m_shared);
+    if (m_shared->error == ERROR_SUCCESS || m_shared->failureSaid)
+        return "";
+    m_shared->failureSaid = true;
+    return "The log file " + m_shared->path + " could not be written (error " +
+           std::to_string(m_shared->error) + "); logging has stopped.";
+}
+
+bool FrameLogFile::WaitUntilWritten(DWORD timeoutMs) {
+    if (!IsOpen())
+        return true;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    Shared::Lock lock(*m_shared);
+    while (!m_shared->queue.empty() || m_shared->writing) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline || (!SleepConditionVariableCS(&m_shared->changed, &m_shared->lock,
+                                                          static_cast<DWORD>(deadline - now)) &&
+                                GetLastError() != ERROR_TIMEOUT))
+            return false;
+    }
+    return true;
+}
+
+size_t FrameLogFile::Close() {
+    if (!IsOpen())
+        return 0;
+    // The last lines go with the rest, past the queue's bound: the end
+    // decides below what the target could not take.
+    {
+        Shared::Lock lock(*m_shared);
+        if (!m_shared->stopped && !m_buffer.empty())
+            m_shared->queue.push_back({std::move(m_buffer), m_bufferLines});
+        m_shared->ending = true;
+        WakeAllConditionVariable(&m_shared->changed);
+    }
+    m_buffer.clear();
+    m_bufferLines = 0;
+    size_t lost = 0;
+    if (WaitForSingleObject(m_thread, kEndWaitMs) != WAIT_OBJECT_0) {
+        // The writer is held by the target; it is left to end with the
+        // process, and what it has not taken is lost.
+        Shared::Lock lock(*m_shared);
+        for (const Batch& batch : m_shared->queue)
+            lost += batch.lines;
+        m_shared->queue.clear();
+    }
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    if (lost != 0)
+        Note(std::to_string(lost) + " lines still queued for " + m_shared->path +
+             " were lost: the log's target did not take them within " +
+             std::to_string(kEndWaitMs / 1000) + " s of the end");
+    m_shared.reset();
+    return lost;
+}
+
+void FrameLogFile::Note(const std::string& text) const {
+    const std::string line = "ZarnAPI Demo: " + text + "\n";
+    OutputDebugStringA(line.c_str());
 }

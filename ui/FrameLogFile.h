@@ -1,17 +1,28 @@
 // The log file of "ZarnAPI Demo.exe /log FILE": every frame the dialog shows,
-// appended as a candump log line (monitor/LoggedFrame.h). Lines collect in a
-// buffer that goes to the file at Flush (the dialog calls it once a second)
-// and when the object ends, so that a fetch costs no file write.
+// appended as a candump log line (monitor/LoggedFrame.h).
+//
+// The dialog never waits for the file. Lines collect in a buffer that the
+// dialog hands over at Flush (once a second, and when the buffer is full);
+// a writer thread of the log's own takes the batches from a bounded queue and
+// writes each with one WriteFile. A target that cannot keep up (the queue
+// full: a pipe whose reader no longer reads, a disk that stalls) stops the
+// log with kCannotKeepUp.
 //
 // A write that fails or is cut short stops the log for good: nothing more is
-// written, so no cut line is ever followed by another, and a cut line is
-// taken back off a file that can be cut. The failure is said once, by the
-// caller, with the text TakeFailureMessage gives.
+// written, so no cut line is ever followed by another. On a disk file the
+// file's size after the failure decides what got in (the count a failed write
+// returns is not trusted): the file is cut back to the last line end at or
+// before that size, so every whole line stays. The failure is said once, by
+// the caller, with the text TakeFailureMessage gives.
+//
+// Ending the log waits up to kEndWaitMs for the writer; lines still queued
+// then are lost, and the debugger output says how many.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "monitor/LoggedFrame.h"
@@ -20,35 +31,57 @@ class FrameLogFile {
   public:
     // The interface name of every line, as candump names a CAN interface.
     static constexpr const char* kInterfaceName = "zarn0";
+    // The error said when the target cannot keep up: ERROR_BUSY, "The
+    // requested resource is in use."
+    static constexpr DWORD kCannotKeepUp = ERROR_BUSY;
+    // Batches handed over and not yet written; one more is the target not
+    // keeping up.
+    static constexpr size_t kMaxQueuedBatches = 16;
+    // The longest the end of the log waits for the target.
+    static constexpr DWORD kEndWaitMs = 2000;
 
-    FrameLogFile() = default;
+    // The write of one batch; WriteFile unless a test puts another in.
+    using WriteFunction = BOOL (*)(HANDLE file, const char* data, DWORD size, DWORD* written);
+
+    FrameLogFile();
+    explicit FrameLogFile(WriteFunction write);
     FrameLogFile(const FrameLogFile&) = delete;
     FrameLogFile& operator=(const FrameLogFile&) = delete;
     ~FrameLogFile();
 
-    // Opens `path` for appending, made when missing; FALSE when it cannot be.
+    // Opens `path` for appending, made when missing, and starts the writer;
+    // FALSE when it cannot be.
     BOOL Open(const char* path);
-    BOOL IsOpen() const { return m_file != INVALID_HANDLE_VALUE; }
+    BOOL IsOpen() const;
 
     void Append(const LoggedFrame& frame);
-    // Observed updates in extended format, which have no identifier to log.
-    void CountLeftOut(size_t updates) { m_leftOut += updates; }
-    // Writes what the buffer holds.
+    // Observed updates left out: in extended format, which have no
+    // identifier to log, and those naming the Last Frame row.
+    void CountLeftOut(size_t extendedUpdates, size_t lastFrameRowUpdates);
+    // Hands what the buffer holds to the writer.
     void Flush();
 
     // After the first failed write, once: "The log file FILE could not be
     // written (error N); logging has stopped."; otherwise empty.
     std::string TakeFailureMessage();
 
-  private:
-    void Stop(DWORD error);
+    // Waits until the writer has written every batch handed over, or the log
+    // has stopped; FALSE if that takes longer than timeoutMs.
+    bool WaitUntilWritten(DWORD timeoutMs);
+    // Hands over the last lines and ends the log, waiting at most kEndWaitMs;
+    // the lines lost then.
+    size_t Close();
 
-    HANDLE m_file = INVALID_HANDLE_VALUE;
-    std::string m_path;
+  private:
+    struct Shared;
+    static DWORD WINAPI WriteBatches(void* shared);
+    void Note(const std::string& text) const;
+
+    std::shared_ptr<Shared> m_shared; // while open
+    HANDLE m_thread = nullptr;        // the writer
+    WriteFunction m_write;
     std::string m_buffer;
-    LARGE_INTEGER m_end{}; // where the next write goes
-    bool m_canCut = false; // a file with a position, that SetEndOfFile can cut
-    DWORD m_error = ERROR_SUCCESS;
-    bool m_failureSaid = false;
-    size_t m_leftOut = 0;
+    size_t m_bufferLines = 0;
+    size_t m_extendedLeftOut = 0;
+    size_t m_lastFrameRowLeftOut = 0;
 };

@@ -1,29 +1,63 @@
 // The log file: every frame the dialog shows is appended once, as a candump
-// log line, the lines of a fetch in time order, written once a second and when
-// the dialog ends; an observed update in extended format is left out, and a
-// write that fails is said once and ends the log. The lines are read
-// back with the candump line parser; a copy of the log is left in the
-// test's folder as candump_peer.log, with the identifiers and data expected
-// of it, for the check with can-utils and python-can that CTest runs next
-// (tests/dialog/CheckCandumpPeers.sh).
+// log line in Unix time (the interface's stamps tied to the PC's clock, which
+// the tests set), the lines of a fetch in time order, handed to the log's
+// writer once a second and when the dialog ends; an observed update in
+// extended format or of the Last Frame row is left out; a write that fails
+// or a target that stalls is said once and ends the log, and the dialog never
+// waits for it. The lines are read back with the candump line parser; a copy
+// of the log is left in the test's folder as candump_peer.log, with the
+// identifiers and data expected of it, for the check with can-utils and
+// python-can that CTest runs next (tests/dialog/CheckCandumpPeers.sh).
 #include "tests/dialog/DialogTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "candump/CandumpLine.h"
+#include "tests/support/DemoRemote.h"
 #include "ui/FrameLogFile.h"
 
 namespace {
 
 using namespace online_data;
 
-std::string OwnFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
+// How long a test waits for the log's writer to write what it was handed.
+constexpr DWORD kWriterPatienceMs = 30000;
+
+// The PC's clock the dialog is given: 9 December 2025, 07:06:40.123456 UTC.
+constexpr uint64_t kPcNowNs = 1'765'263'600'123'456'000;
+uint64_t g_pcNowNs = kPcNowNs;
+uint64_t TestPcClock() {
+    return g_pcNowNs;
+}
+
+// The Unix time of a stamp when the log's clock was tied to kPcNowNs at the
+// stamp `tie`: the interface's spacing, the shorter way round the count.
+uint64_t UnixNsOf(uint32_t timeStamp, uint32_t tie) {
+    const int64_t units = static_cast<int32_t>(timeStamp - tie);
+    return kPcNowNs + static_cast<uint64_t>(units * static_cast<int64_t>(kNsPerTimeStampUnit));
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The lines of a log text; each must be a whole candump line.
+std::vector<std::string> WholeLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        EXPECT_TRUE(ParseCandumpLine(line).line) << line;
+        lines.push_back(line);
+    }
+    EXPECT_TRUE(text.empty() || text.back() == '\n');
+    return lines;
 }
 
 struct Frame {
@@ -69,6 +103,8 @@ const Frame kLastFrame{kStd, 0x10A, {0x01, 0xAB, 0x7F}, 1234567};
 const Frame kUpdateOf200{kStd, 0x200, {0x11, 0x22}, 1240000};
 // Extended: the frame matched the row's 11 bits, its identifier is not known.
 const Frame kUpdateOf300{kExt, 0x300, {1, 2, 3, 4, 5, 6, 7, 8}, 1250000};
+// An update under the Last Frame row's own index, which names no identifier.
+const Frame kUpdateOfLastFrameRow{kStd, 0x000, {0x77}, 1270000};
 const Frame kSent{kStd, 0x101, {0x55}, 1260001};
 // A trace frame older than the Last Frame shown before it.
 const Frame kEarlier{kStd, 0x7DF, {0x02, 0x01, 0x00}, 1230000};
@@ -76,6 +112,9 @@ const Frame kExtended{kExt, 0x18FEF100, {0xDE, 0xAD, 0xBE, 0xEF}, 1260002};
 const Frame kSequence[] = {{kStd, 0x101, {0xFE, 0xA9, 0x81, 0, 0, 0, 0x12}, 1300000},
                            {kStd, 0x541, {0x81, 0x03, 0x01, 0, 0x2F}, 1300010},
                            {kExt, 0x1ABCDEF0, {}, 0xFFFFFFFF}};
+// The newest frame of the first fetch: its stamp is tied to the PC's clock.
+constexpr uint32_t kTieStamp = 1260002;
+const Frame kLater{kStd, 0x10A, {0x01, 0xAB, 0x80}, 1400000};
 
 class LogFileTest : public DemoDialogTest {
   protected:
@@ -84,14 +123,15 @@ class LogFileTest : public DemoDialogTest {
         DeleteFileA(LogPath().c_str());
         ASSERT_TRUE(m_log.Open(LogPath().c_str()));
         m_dialog->SetFrameLog(&m_log);
+        g_pcNowNs = kPcNowNs;
+        m_dialog->SetPcClock(TestPcClock);
         GoOnline();
     }
-    static std::string LogPath() { return OwnFolder() + "candump_log_test.log"; }
-    static std::string LogText() {
-        std::ifstream file(LogPath(), std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
+    static std::string LogPath() { return ProgramFolder() + "candump_log_test.log"; }
+    // What the writer has written of all that was handed to it.
+    std::string LogText() {
+        EXPECT_TRUE(m_log.WaitUntilWritten(kWriterPatienceMs));
+        return FileText(LogPath());
     }
     void FetchAll() {
         Fetch(OnlineBufferBuilder()
@@ -104,12 +144,14 @@ class LogFileTest : public DemoDialogTest {
                   .Trace(kDirectTraceKind, 0,
                          {RecordOf(kSent), RecordOf(kExtended), RecordOf(kEarlier)}),
               3);
-        // Shown once: the same counter again, the first part of a sequence.
+        // Shown once: the same counter again, the first part of a sequence;
+        // the Last Frame row (row 3 now) named by an update.
         Fetch(OnlineBufferBuilder()
                   .LastFrame(5, RecordOf(kLastFrame))
+                  .ObservedUpdates(1, {EncodeObservedUpdate(3, FieldsOf(kUpdateOfLastFrameRow))})
                   .Trace(kBufferedTraceKind, kFirstPartFlag,
                          {RecordOf(kSequence[0]), RecordOf(kSequence[1])}),
-              2);
+              3);
         Fetch(OnlineBufferBuilder().Trace(kBufferedTraceKind, kLastPartFlag,
                                           {RecordOf(kSequence[2])}),
               1);
@@ -118,30 +160,38 @@ class LogFileTest : public DemoDialogTest {
     FrameLogFile m_log;
 };
 
-// Each bus frame once (the Last Frame and its row's update are one line), the
-// lines of a fetch in time order, the extended update left out.
+// Each bus frame once (the Last Frame and its row's update are one line, a
+// Last Frame shown again in a later fetch is not written again), the lines of
+// a fetch in time order, the extended update and the update of the Last Frame
+// row left out; the times are Unix times, the newest frame of the first fetch
+// taken as the PC's clock.
 TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceInTimeOrderAndReadsBack) {
     FetchAll();
-    EXPECT_EQ(ListRows(IDC_LIST_OBSERVED)[2][2], "XTD"); // shown, though not logged
+    EXPECT_EQ(ListRows(IDC_LIST_OBSERVED)[2][2], "XTD");  // shown, though not logged
+    EXPECT_EQ(ListRows(IDC_LIST_OBSERVED)[3][4], "77  "); // shown, though not logged
+    g_pcNowNs += 3'000'000'000; // the PC's clock is asked once, at the first fetch
     for (int tick = 0; tick < 9; ++tick)
         Tick();
     EXPECT_EQ(LogText(), ""); // still in the buffer
     Tick();                   // a second's worth of ticks
     std::string afterTicks = LogText();
     EXPECT_NE(afterTicks, "");
-    // The last lines go out when the dialog ends.
+    // The Last Frame again, by a new counter: already written.
     Fetch(OnlineBufferBuilder().LastFrame(6, RecordOf(kLastFrame)), 1);
+    // The last lines go out when the dialog ends.
+    Fetch(OnlineBufferBuilder().LastFrame(7, RecordOf(kLater)), 1);
     EXPECT_EQ(LogText(), afterTicks);
     m_dialog->DestroyWindow();
 
-    const std::vector<Frame> expected = {kEarlier,     kLastFrame,   kUpdateOf200,
-                                         kSent,        kExtended,    kSequence[0],
-                                         kSequence[1], kSequence[2], kLastFrame};
+    // The sequence's last stamp, 0xFFFFFFFF, is nearer to the count's other
+    // stamps as 126 s before them than as 5 days after.
+    const std::vector<Frame> expected = {kEarlier,     kLastFrame,   kUpdateOf200, kSent, kExtended,
+                                         kSequence[2], kSequence[0], kSequence[1], kLater};
     std::istringstream lines(LogText());
     std::string line;
     // For the peers' check: the log and, per line, the identifier and data.
-    CopyFileA(LogPath().c_str(), (OwnFolder() + "candump_peer.log").c_str(), FALSE);
-    std::ofstream expectedFile(OwnFolder() + "candump_peer.expected", std::ios::binary);
+    CopyFileA(LogPath().c_str(), (ProgramFolder() + "candump_peer.log").c_str(), FALSE);
+    std::ofstream expectedFile(ProgramFolder() + "candump_peer.expected", std::ios::binary);
     size_t index = 0;
     for (; std::getline(lines, line); ++index) {
         SCOPED_TRACE(line);
@@ -150,7 +200,8 @@ TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceInTimeOrderAndReadsBack) {
         CandumpParse parse = ParseCandumpLine(line);
         ASSERT_TRUE(parse.line) << CandumpErrorText(parse.error);
         EXPECT_EQ(parse.line->interfaceName, "zarn0");
-        EXPECT_EQ(parse.line->timeNs, uint64_t{frame.timeStamp} * 100000u);
+        // Whole microseconds, as candump writes them.
+        EXPECT_EQ(parse.line->timeNs, UnixNsOf(frame.timeStamp, kTieStamp) / 1000 * 1000);
         EXPECT_EQ(parse.line->frame.id, frame.identifier);
         EXPECT_EQ(parse.line->frame.format, frame.format);
         ASSERT_EQ(parse.line->frame.length, frame.data.size());
@@ -163,7 +214,7 @@ TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceInTimeOrderAndReadsBack) {
 }
 
 TEST(FrameLogFileTest, LinesAreAppendedToAnExistingFileAndWrittenAtTheEnd) {
-    std::string path = OwnFolder() + "frame_log_append.log";
+    std::string path = ProgramFolder() + "frame_log_append.log";
     {
         std::ofstream existing(path, std::ios::binary | std::ios::trunc);
         existing << "(0000000001.000000) zarn0 7FF#\n";
@@ -192,7 +243,7 @@ using NoLogTest = DemoDialogTest;
 // the flush a second's ticks bring, nor when the dialog ends, nor when the
 // log does.
 TEST_F(NoLogTest, NoLogWithoutAFile) {
-    const std::string folder = OwnFolder() + "no such folder";
+    const std::string folder = ProgramFolder() + "no such folder";
     const std::string path = folder + "\\x.log";
     ASSERT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
     {
@@ -217,19 +268,75 @@ TEST_F(NoLogTest, NoLogWithoutAFile) {
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-// A log whose writes really fail: a pipe whose reader has gone after reading
-// the first second's lines, and a device that is always full. The failure is
-// said once, with the application title, OK and no icon; nothing more is
-// written; what the reader got is whole lines; the dialog runs on.
+// A Go Online ties the clock anew and forgets the frames written: a device
+// may start its count again, and the same frame at the same stamp is then
+// another frame.
+TEST_F(LogFileTest, EachGoOnlineTiesTheClockAnew) {
+    Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, {RecordOf(kSent)}), 1);
+    Click(IDC_BTN_OFFLINE);
+    Click(IDC_BTN_ONLINE);
+    g_pcNowNs = kPcNowNs + 60'000'000'000; // a minute later
+    Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, {RecordOf(kSent), RecordOf(kEarlier)}),
+          1);
+    m_dialog->DestroyWindow();
+    const std::vector<std::string> lines = WholeLines(LogText());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "(1765263600.123456) zarn0 101#55");
+    EXPECT_EQ(lines[1], "(1765263657.123356) zarn0 7DF#020100"); // 3.0001 s before 101
+    EXPECT_EQ(lines[2], "(1765263660.123456) zarn0 101#55");
+}
+
+// The debugger output of this thread while alive (OutputDebugStringA raises
+// an exception that a vectored handler sees before the debugger would).
+class DebugOutputCatcher {
+  public:
+    DebugOutputCatcher() : m_handler(AddVectoredExceptionHandler(1, Handler)) { s_text.clear(); }
+    ~DebugOutputCatcher() { RemoveVectoredExceptionHandler(m_handler); }
+    DebugOutputCatcher(const DebugOutputCatcher&) = delete;
+    DebugOutputCatcher& operator=(const DebugOutputCatcher&) = delete;
+    static std::string Text() { return s_text; }
+
+  private:
+    static LONG CALLBACK Handler(EXCEPTION_POINTERS* pointers) {
+        const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+        // The parameters: the text's length with its terminator, the text.
+        if (record.ExceptionCode == DBG_PRINTEXCEPTION_C && record.NumberParameters >= 2)
+            s_text += std::string(reinterpret_cast<const char*>(record.ExceptionInformation[1]),
+                                  static_cast<size_t>(record.ExceptionInformation[0]))
+                          .c_str();
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    static std::string s_text;
+    void* m_handler;
+};
+std::string DebugOutputCatcher::s_text;
+
+// A log whose writes really fail or stall. The failure is said once, with the
+// application title, OK and no icon; nothing more is written; what got out is
+// whole lines; the dialog runs on.
 class FailingLogTest : public DemoDialogTest {
   protected:
-    // Fetches a direct trace of `frames` copies of kSent and lets a second's
-    // ticks go by.
-    void FetchAndTick(int frames) {
-        std::vector<FrameRecord> records(static_cast<size_t>(frames), RecordOf(kSent));
-        Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, records), 1);
+    void SetUp() override {
+        DemoDialogTest::SetUp();
+        m_dialog->SetPcClock(TestPcClock);
+        g_pcNowNs = kPcNowNs;
+    }
+    // Fetches direct traces of `frames` frames of 101 in all, 13 a fetch
+    // (a block's worth), each at a stamp of its own, and lets a second's
+    // ticks go by; the lines so handed to the log.
+    size_t FetchAndTick(int frames) {
+        for (int first = 0; first < frames; first += 13) {
+            std::vector<FrameRecord> records;
+            for (int i = first; i < frames && i < first + 13; ++i) {
+                Frame frame = kSent;
+                frame.timeStamp = m_nextStamp++;
+                records.push_back(RecordOf(frame));
+            }
+            Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, records), 1);
+        }
         for (int tick = 0; tick < 10; ++tick)
             Tick();
+        return static_cast<size_t>(frames);
     }
     void ExpectSaidOnce(const std::vector<CaughtWindow>& caught, const std::string& path,
                         const char* error) {
@@ -246,6 +353,8 @@ class FailingLogTest : public DemoDialogTest {
         Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, {RecordOf(kExtended)}), 1);
         EXPECT_EQ(ListRows(IDC_LIST_TRACE).back()[1], "63F");
     }
+
+    uint32_t m_nextStamp = 1000000;
 };
 
 TEST_F(FailingLogTest, APipeWhoseReaderHasGone) {
@@ -261,6 +370,8 @@ TEST_F(FailingLogTest, APipeWhoseReaderHasGone) {
     {
         ModalCatcher catcher(m_dialog->m_hWnd);
         FetchAndTick(13);
+        EXPECT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
+        Tick();
         EXPECT_TRUE(catcher.Caught().empty());
     }
     std::string got(4096, '\0');
@@ -271,6 +382,7 @@ TEST_F(FailingLogTest, APipeWhoseReaderHasGone) {
 
     ModalCatcher catcher(m_dialog->m_hWnd);
     FetchAndTick(13); // the flush finds no reader
+    EXPECT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
     FetchAndTick(13); // stopped: no write, nothing said again
     ExpectDialogRunsOn();
     m_dialog->DestroyWindow();                     // nor at the end
@@ -278,15 +390,7 @@ TEST_F(FailingLogTest, APipeWhoseReaderHasGone) {
     EXPECT_EQ(log.TakeFailureMessage(), "");
 
     // Thirteen whole lines, as the first second's flush wrote them.
-    std::istringstream lines(got);
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line)) {
-        ++count;
-        EXPECT_TRUE(ParseCandumpLine(line).line) << line;
-    }
-    EXPECT_EQ(count, 13);
-    EXPECT_EQ(got.back(), '\n');
+    EXPECT_EQ(WholeLines(got).size(), 13u);
 }
 
 TEST_F(FailingLogTest, ADeviceThatIsAlwaysFull) {
@@ -297,10 +401,242 @@ TEST_F(FailingLogTest, ADeviceThatIsAlwaysFull) {
     GoOnline();
     ModalCatcher catcher(m_dialog->m_hWnd);
     FetchAndTick(13);
+    EXPECT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
     FetchAndTick(13);
     ExpectDialogRunsOn();
     m_dialog->DestroyWindow();
     ExpectSaidOnce(catcher.Caught(), path, "112");
+}
+
+// A disk whose space runs out in the middle of a batch, as the log file's
+// write function: the writes until then pass whole, the short one puts only
+// `g_shortBytes` bytes into the file and fails, or reports success with the
+// count it wrote; every later write passes whole again, so a write the log
+// should no longer make shows in the file. A failed write's count is not to
+// be trusted, and this one lies. (A file system of fixed size would need a
+// mount, which neither CI nor a developer's machine lets a test make, and
+// whose last free bytes Wine's own writes could take; the seam gives a real
+// short write on a real file at an exact byte in every build.)
+enum class ShortWrite { FailsClaimingAll, FailsClaimingNone, SucceedsShort };
+ShortWrite g_shortWrite = ShortWrite::FailsClaimingAll;
+int g_wholeWrites = 0;  // writes to pass whole before the short one
+DWORD g_shortBytes = 0; // what the short write puts in
+bool g_shortDone = false;
+
+BOOL WriteRunningOutOfSpace(HANDLE file, const char* data, DWORD size, DWORD* written) {
+    if (g_wholeWrites > 0 || g_shortDone) {
+        --g_wholeWrites;
+        return WriteFile(file, data, size, written, nullptr);
+    }
+    g_shortDone = true;
+    DWORD put = 0;
+    if (!WriteFile(file, data, std::min(size, g_shortBytes), &put, nullptr))
+        return FALSE;
+    switch (g_shortWrite) {
+    case ShortWrite::FailsClaimingAll:
+        *written = size;
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+    case ShortWrite::FailsClaimingNone:
+        *written = 0;
+        SetLastError(ERROR_HANDLE_DISK_FULL);
+        return FALSE;
+    case ShortWrite::SucceedsShort:
+        *written = put;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The batch cut short loses only its cut line: its whole lines before the
+// cut stay in the file, the cut line is taken off, and nothing is written
+// after the failure, though the disk takes writes again.
+TEST_F(FailingLogTest, AShortWriteKeepsEveryWholeLineAndEndsTheLog) {
+    struct Case {
+        ShortWrite shortWrite;
+        const char* error;
+    };
+    const Case kCases[] = {
+        {ShortWrite::FailsClaimingAll, "112"}, // ERROR_DISK_FULL
+        {ShortWrite::FailsClaimingNone, "39"}, // ERROR_HANDLE_DISK_FULL
+        {ShortWrite::SucceedsShort, "112"},    // cut short without an error: a full disk
+    };
+    const std::string path = ProgramFolder() + "short_write.log";
+    const std::string before = "(0000000001.000000) zarn0 7FF#\n";
+    GoOnline();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.error);
+        {
+            std::ofstream existing(path, std::ios::binary | std::ios::trunc);
+            existing << before;
+        }
+        g_shortWrite = c.shortWrite;
+        g_wholeWrites = 1;
+        g_shortDone = false;
+        FrameLogFile log(WriteRunningOutOfSpace);
+        ASSERT_TRUE(log.Open(path.c_str()));
+        m_dialog->SetFrameLog(&log);
+        Click(IDC_BTN_OFFLINE); // a new tie and no memory of other cases' lines
+        Click(IDC_BTN_ONLINE);
+
+        ModalCatcher catcher(m_dialog->m_hWnd);
+        FetchAndTick(13);
+        ASSERT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
+        const size_t lineBytes = (FileText(path).size() - before.size()) / 13;
+        ASSERT_EQ(FileText(path).size(), before.size() + 13 * lineBytes); // lines of one width
+        // Two whole lines and half of the third of the next batch get in.
+        g_shortBytes = static_cast<DWORD>(2 * lineBytes + lineBytes / 2);
+        FetchAndTick(13);
+        ASSERT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
+        FetchAndTick(13); // said here; nothing more written
+        FetchAndTick(13);
+        EXPECT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
+        EXPECT_TRUE(g_shortDone);
+        ExpectSaidOnce(catcher.Caught(), path, c.error);
+
+        const std::string text = FileText(path);
+        EXPECT_EQ(text.size(), before.size() + 15 * lineBytes);
+        const std::vector<std::string> lines = WholeLines(text);
+        ASSERT_EQ(lines.size(), 1u + 15u);
+        EXPECT_EQ(lines[0] + "\n", before);
+        m_dialog->SetFrameLog(nullptr);
+    }
+    DeleteFileA(path.c_str());
+}
+
+// A pipe whose reader is there but never reads: the log's writer waits in its
+// write, the dialog does not. It answers every click while the batches queue
+// up; when the queue is full, "cannot keep up" (ERROR_BUSY) is said once. At
+// the end the log waits for the target no more than 2 s; the lines still
+// queued then are lost and said in the debugger output, and the lines the
+// reader gets when it reads at last are whole.
+class StalledPipeTest : public FailingLogTest {
+  protected:
+    void SetUp() override {
+        FailingLogTest::SetUp();
+        static int pipes = 0;
+        m_path = "\\\\.\\pipe\\zarn_stalled_log_" + std::to_string(GetCurrentProcessId()) + "_" +
+                 std::to_string(++pipes);
+        m_reader = CreateNamedPipeA(m_path.c_str(), PIPE_ACCESS_INBOUND,
+                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 4096, 0,
+                                    nullptr);
+        ASSERT_NE(m_reader, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override {
+        if (m_reader != INVALID_HANDLE_VALUE)
+            CloseHandle(m_reader);
+        FailingLogTest::TearDown();
+    }
+    // Should the dialog ever wait in a write, the reader goes after a minute,
+    // which fails the write and frees the dialog: the test then fails instead
+    // of hanging.
+    class Watchdog {
+      public:
+        explicit Watchdog(HANDLE& reader)
+            : m_reader(reader), m_done(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+              m_thread(CreateThread(nullptr, 0, Watch, this, 0, nullptr)) {}
+        ~Watchdog() {
+            SetEvent(m_done);
+            WaitForSingleObject(m_thread, INFINITE);
+            CloseHandle(m_thread);
+            CloseHandle(m_done);
+        }
+        Watchdog(const Watchdog&) = delete;
+        Watchdog& operator=(const Watchdog&) = delete;
+        bool Bit() const { return m_bit; }
+
+      private:
+        static DWORD WINAPI Watch(void* self) {
+            auto* watchdog = static_cast<Watchdog*>(self);
+            if (WaitForSingleObject(watchdog->m_done, 60000) == WAIT_TIMEOUT) {
+                watchdog->m_bit = true;
+                DisconnectNamedPipe(watchdog->m_reader);
+            }
+            return 0;
+        }
+        HANDLE& m_reader;
+        HANDLE m_done;
+        HANDLE m_thread;
+        volatile bool m_bit = false;
+    };
+    // One round: four fetches of 13 lines and a second's ticks, then a click whose
+    // effect shows (Clear empties the trace list); FALSE if the dialog was
+    // held.
+    bool RoundAnswered() {
+        Watchdog watchdog(m_reader);
+        m_handed += FetchAndTick(52);
+        EXPECT_EQ(static_cast<int>(ListRows(IDC_LIST_TRACE).size()), 52);
+        Click(IDC_BTN_CLEAR);
+        EXPECT_TRUE(ListRows(IDC_LIST_TRACE).empty());
+        return !watchdog.Bit();
+    }
+    // Everything the reader gets until the writer lets the pipe go.
+    std::string ReadAll() {
+        std::string all;
+        char chunk[4096];
+        DWORD read = 0;
+        while (ReadFile(m_reader, chunk, sizeof chunk, &read, nullptr) && read != 0)
+            all.append(chunk, read);
+        return all;
+    }
+
+    std::string m_path;
+    HANDLE m_reader = INVALID_HANDLE_VALUE;
+    size_t m_handed = 0;
+};
+
+TEST_F(StalledPipeTest, TheDialogAnswersWhileTheLogCannotKeepUp) {
+    FrameLogFile log;
+    ASSERT_TRUE(log.Open(m_path.c_str()));
+    m_dialog->SetFrameLog(&log);
+    GoOnline();
+    ModalCatcher catcher(m_dialog->m_hWnd);
+    // The pipe takes a few batches; then kMaxQueuedBatches wait, and one more
+    // is too many.
+    int rounds = 0;
+    while (catcher.Caught().empty() && rounds < 100) {
+        ASSERT_TRUE(RoundAnswered()) << "the dialog waited for the log in round " << rounds;
+        ++rounds;
+    }
+    EXPECT_GT(rounds, static_cast<int>(FrameLogFile::kMaxQueuedBatches));
+    ASSERT_TRUE(RoundAnswered());
+    ASSERT_TRUE(RoundAnswered());
+    ExpectDialogRunsOn();
+    m_dialog->DestroyWindow();
+    ExpectSaidOnce(catcher.Caught(), m_path, "170");
+    m_dialog->SetFrameLog(nullptr);
+    // The queue was dropped when the log stopped: nothing is left to lose.
+    EXPECT_EQ(log.Close(), 0u);
+    const std::vector<std::string> lines = WholeLines(ReadAll());
+    EXPECT_GT(lines.size(), 0u);
+    EXPECT_LT(lines.size(), m_handed);
+}
+
+TEST_F(StalledPipeTest, AtTheEndTheLinesStillQueuedAreLostAndSaid) {
+    FrameLogFile log;
+    ASSERT_TRUE(log.Open(m_path.c_str()));
+    m_dialog->SetFrameLog(&log);
+    GoOnline();
+    ModalCatcher catcher(m_dialog->m_hWnd);
+    for (int round = 0; round < 6; ++round)
+        ASSERT_TRUE(RoundAnswered()) << "the dialog waited for the log in round " << round;
+    m_dialog->DestroyWindow(); // the last lines are handed over
+    m_dialog->SetFrameLog(nullptr);
+    EXPECT_TRUE(catcher.Caught().empty());
+    size_t lost = 0;
+    {
+        DebugOutputCatcher debugOutput;
+        lost = log.Close(); // returns after kEndWaitMs, the writer still in its write
+        EXPECT_EQ(DebugOutputCatcher::Text(),
+                  "ZarnAPI Demo: " + std::to_string(lost) + " lines still queued for " + m_path +
+                      " were lost: the log's target did not take them within 2 s of the end\n");
+    }
+    EXPECT_GT(lost, 0u);
+    // The reader reads at last: the writer ends its write and lets the pipe
+    // go. Each line handed over was either written whole or lost.
+    const std::vector<std::string> lines = WholeLines(ReadAll());
+    EXPECT_GT(lines.size(), 0u);
+    EXPECT_EQ(lines.size() + lost, m_handed);
 }
 
 } // namespace
