@@ -422,6 +422,7 @@ ShortWrite g_shortWrite = ShortWrite::FailsClaimingAll;
 int g_wholeWrites = 0;  // writes to pass whole before the short one
 DWORD g_shortBytes = 0; // what the short write puts in
 bool g_shortDone = false;
+HANDLE g_release = nullptr; // set: the short write waits for it
 
 BOOL WriteRunningOutOfSpace(HANDLE file, const char* data, DWORD size, DWORD* written) {
     if (g_wholeWrites > 0 || g_shortDone) {
@@ -429,6 +430,8 @@ BOOL WriteRunningOutOfSpace(HANDLE file, const char* data, DWORD size, DWORD* wr
         return WriteFile(file, data, size, written, nullptr);
     }
     g_shortDone = true;
+    if (g_release != nullptr)
+        WaitForSingleObject(g_release, INFINITE);
     DWORD put = 0;
     if (!WriteFile(file, data, std::min(size, g_shortBytes), &put, nullptr))
         return FALSE;
@@ -484,11 +487,17 @@ TEST_F(FailingLogTest, AShortWriteKeepsEveryWholeLineAndEndsTheLog) {
         ASSERT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
         const size_t lineBytes = (FileText(path).size() - before.size()) / 13;
         ASSERT_EQ(FileText(path).size(), before.size() + 13 * lineBytes); // lines of one width
-        // Two whole lines and half of the third of the next batch get in.
+        // Two whole lines and half of the third of the next batch get in,
+        // while lines shown meanwhile wait in the dialog's buffer.
         g_shortBytes = static_cast<DWORD>(2 * lineBytes + lineBytes / 2);
+        g_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         FetchAndTick(13);
+        Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, {RecordOf(kExtended)}), 1);
+        SetEvent(g_release);
         ASSERT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
-        FetchAndTick(13); // said here; nothing more written
+        CloseHandle(g_release);
+        g_release = nullptr;
+        FetchAndTick(13); // said here; nothing more written, the waiting lines neither
         FetchAndTick(13);
         EXPECT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
         EXPECT_TRUE(g_shortDone);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -198,6 +199,44 @@ TEST(DemoProcessTest, LogOptionWritesTheFramesShownAsCandumpLines) {
     EXPECT_EQ(log.frames.size(), static_cast<size_t>(lines));
     for (const zarnsim::ReplayNote& note : zarnsim::ReplayNotesOf(log, "frames shown.log"))
         ADD_FAILURE() << zarnsim::FormatReplayNote(note);
+}
+
+// A log that is a pipe whose reader is connected but never reads: the dialog
+// polls and answers clicks as without a log, and "Close" ends the program,
+// though the log's writer is held in its write: the end waits for the log at
+// most 2 s (printed: how long the end took).
+TEST(DemoProcessTest, ALogPipeNeverReadHoldsNeitherTheDialogNorTheEnd) {
+    const std::string pipe =
+        "\\\\.\\pipe\\zarn_stalled_demo_log_" + std::to_string(GetCurrentProcessId());
+    HANDLE reader =
+        CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_INBOUND,
+                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 4096, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    DemoWalk demo;
+    ASSERT_NO_FATAL_FAILURE(WalkOnlineAndPoll(demo, "/log \"" + pipe + "\""));
+    // Far more lines than the pipe takes: one trace row, one line, a frame sent.
+    for (int sent = 0; sent < 300; ++sent)
+        ASSERT_TRUE(demo.Click({IDC_BTN_SEND})) << demo.Failure();
+    ASSERT_TRUE(demo.AwaitRows(IDC_LIST_TRACE, 300)) << demo.Failure();
+    // The writer has written what the pipe takes.
+    DWORD waiting = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return PeekNamedPipe(reader, nullptr, 0, nullptr, &waiting, nullptr) && waiting != 0;
+        },
+        kPatienceMs));
+    // Clicks are answered: the poll switch's text follows each click.
+    ASSERT_TRUE(demo.Click({IDC_BTN_TIMER})) << demo.Failure();
+    EXPECT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_BTN_TIMER)), "Start Timer");
+    ASSERT_TRUE(demo.Click({IDC_BTN_TIMER})) << demo.Failure();
+    EXPECT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_BTN_TIMER)), "Stop  Timer");
+
+    const ULONGLONG closed = GetTickCount64();
+    EXPECT_TRUE(demo.Close()) << demo.Failure();
+    std::printf("the end took %.1f s with %lu bytes in the pipe, never read\n",
+                static_cast<double>(GetTickCount64() - closed) / 1000.0,
+                static_cast<unsigned long>(waiting));
+    CloseHandle(reader);
 }
 
 } // namespace
