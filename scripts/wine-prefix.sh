@@ -13,6 +13,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   loader=${WINELOADER:-/usr/lib/wine/wine64}
   "$loader" wineboot --init >/dev/null 2>&1 || true
+  # A crash prints its backtrace and ends the program: the crash dialog would
+  # wait for a click that no test gives.
+  "$loader" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1
   if [ "${1:-}" = "--unmanaged" ]; then
     "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   fi

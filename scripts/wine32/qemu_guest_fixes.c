@@ -15,6 +15,31 @@
  *    (guard pages, access violations caught by the program). We wrap the
  *    handler and set the trap number to 14, a page fault, before Wine sees it.
  *
+ * 3. qemu keeps one global descriptor table for all the threads of a process,
+ *    where a real kernel keeps the thread-local entries per thread. Both
+ *    set_thread_area and the thread pointer that clone sets for a new thread
+ *    write into that one table, so reloading %fs (Wine's TEB) or %gs (glibc's
+ *    thread pointer) from a GDT selector takes the base of whichever thread set
+ *    the entry last. Wine reloads them when it returns from an exception and
+ *    in its signal handlers, and qemu does in rt_sigreturn: once a second
+ *    thread exists, a thread that handles an exception (OutputDebugStringA
+ *    raises one) or a wine-server signal runs on as the newest thread, with its
+ *    TEB, stack and wine-server pipes. We give each thread selectors of its own
+ *    in the LDT, which is indexed by selector and so needs no per-thread copy:
+ *    - the free GDT TLS entries are taken in the constructor, so Wine's request
+ *      for one fails and it falls back, as on a kernel without free entries, to
+ *      an LDT entry of each thread's own for %fs;
+ *    - every thread's %gs moves to an LDT entry whose base is that thread's
+ *      glibc thread pointer: the main thread's in the constructor, every other
+ *      thread's when it starts (pthread_create is wrapped), handed back when
+ *      the thread ends;
+ *    - around the real pthread_create the GDT entry is pointed at the creating
+ *      thread and %gs loaded from it again: glibc finds the entry for the new
+ *      thread's pointer from the %gs selector, and qemu loads the new thread's
+ *      %gs with the selector it inherits.
+ *    ZARN_QEMU_NO_THREAD_MEND=1 leaves this part out (for the test that shows
+ *    the fault).
+ *
  * The constructor also drops LD_PRELOAD so that 64-bit processes started from
  * here do not try to load this 32-bit library.
  *
@@ -23,10 +48,14 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <asm/ldt.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -40,10 +69,6 @@
 typedef void* (*mmap_fn)(void*, size_t, int, int, int, off_t);
 typedef void* (*mmap64_fn)(void*, size_t, int, int, int, off64_t);
 typedef int (*sigaction_fn)(int, const struct sigaction*, struct sigaction*);
-
-__attribute__((constructor)) static void drop_preload(void) {
-    unsetenv("LD_PRELOAD");
-}
 
 static int offset_unaligned(long long offset) {
     return (offset & (sysconf(_SC_PAGESIZE) - 1)) != 0;
@@ -111,4 +136,164 @@ int sigaction(int signal, const struct sigaction* action, struct sigaction* old)
         old->sa_sigaction = previous;
     }
     return result;
+}
+
+/* Per-thread selectors (fault 3). */
+
+/* LDT entries 32-511 are ours: Wine allocates its own from 512 up once %gs is
+ * an LDT selector. */
+#define FIRST_GS_ENTRY    32
+#define GS_ENTRY_LIMIT    512
+#define LDT_WRITE         0x11
+#define SELECTOR_LDT_USER 7 /* table indicator LDT, privilege level 3 */
+
+static int thread_mend_on;
+static int gdt_gs_entry; /* glibc's GDT TLS entry */
+static unsigned char gs_entry_taken[GS_ENTRY_LIMIT];
+static pthread_mutex_t gs_entries_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_mutex_t creation_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_key_t gs_entry_key;
+
+static unsigned short current_gs(void) {
+    unsigned short selector;
+    __asm__ volatile("movw %%gs, %0" : "=r"(selector));
+    return selector;
+}
+
+static void load_gs(unsigned short selector) {
+    __asm__ volatile("movw %0, %%gs" : : "r"(selector) : "memory");
+}
+
+/* glibc's thread control block points at itself. */
+static uint32_t thread_pointer(void) {
+    uint32_t self;
+    __asm__ volatile("movl %%gs:0, %0" : "=r"(self));
+    return self;
+}
+
+/* A flat 32-bit data segment at base; unused TLS entries are taken with one
+ * too (no selector ever names them). */
+static struct user_desc data_segment(int entry, uint32_t base) {
+    struct user_desc desc;
+    memset(&desc, 0, sizeof desc);
+    desc.entry_number = (unsigned)entry;
+    desc.base_addr = base;
+    desc.limit = 0xfffff;
+    desc.seg_32bit = 1;
+    desc.limit_in_pages = 1;
+    desc.useable = 1;
+    return desc;
+}
+
+static int write_ldt(struct user_desc* desc) {
+    return (int)syscall(SYS_modify_ldt, LDT_WRITE, desc, sizeof *desc);
+}
+
+static void free_gs_entry(void* value) {
+    int entry = (int)(uintptr_t)value - 1;
+    struct user_desc empty;
+    memset(&empty, 0, sizeof empty);
+    empty.entry_number = (unsigned)entry;
+    empty.read_exec_only = 1;
+    empty.seg_not_present = 1;
+    write_ldt(&empty);
+    pthread_mutex_lock(&gs_entries_lock);
+    gs_entry_taken[entry] = 0;
+    pthread_mutex_unlock(&gs_entries_lock);
+}
+
+/* Moves the calling thread's %gs to an LDT entry of its own. */
+static void give_thread_own_gs(void) {
+    int entry = -1;
+    pthread_mutex_lock(&gs_entries_lock);
+    for (int i = FIRST_GS_ENTRY; i < GS_ENTRY_LIMIT; ++i) {
+        if (!gs_entry_taken[i]) {
+            gs_entry_taken[i] = 1;
+            entry = i;
+            break;
+        }
+    }
+    pthread_mutex_unlock(&gs_entries_lock);
+    if (entry < 0) {
+        return; /* more threads than entries: this one stays on the GDT */
+    }
+    struct user_desc desc = data_segment(entry, thread_pointer());
+    if (write_ldt(&desc) != 0) {
+        free_gs_entry((void*)(uintptr_t)(entry + 1));
+        return;
+    }
+    load_gs((unsigned short)(entry << 3 | SELECTOR_LDT_USER));
+    pthread_setspecific(gs_entry_key, (void*)(uintptr_t)(entry + 1));
+}
+
+static void take_free_gdt_tls_entries(void) {
+    for (int tries = 0; tries < 8; ++tries) {
+        struct user_desc unused = data_segment(-1, 0);
+        if (syscall(SYS_set_thread_area, &unused) != 0) {
+            return;
+        }
+    }
+}
+
+struct thread_start {
+    void* (*routine)(void*);
+    void* argument;
+};
+
+static void* start_with_own_gs(void* start) {
+    struct thread_start begin = *(struct thread_start*)start;
+    free(start);
+    give_thread_own_gs();
+    return begin.routine(begin.argument);
+}
+
+typedef int (*pthread_create_fn)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*routine)(void*),
+                   void* argument) {
+    static pthread_create_fn real;
+    if (!real) {
+        real = (pthread_create_fn)dlsym(RTLD_NEXT, "pthread_create");
+    }
+    struct thread_start* start = thread_mend_on ? malloc(sizeof *start) : NULL;
+    if (!start) {
+        return real(thread, attributes, routine, argument);
+    }
+    start->routine = routine;
+    start->argument = argument;
+    pthread_mutex_lock(&creation_lock);
+    unsigned short own = current_gs();
+    struct user_desc creator = data_segment(gdt_gs_entry, thread_pointer());
+    syscall(SYS_set_thread_area, &creator);
+    load_gs((unsigned short)(gdt_gs_entry << 3 | 3));
+    int result = real(thread, attributes, start_with_own_gs, start);
+    load_gs(own);
+    pthread_mutex_unlock(&creation_lock);
+    if (result != 0) {
+        free(start);
+    }
+    return result;
+}
+
+static void mend_threads(void) {
+    const char* off = getenv("ZARN_QEMU_NO_THREAD_MEND");
+    if (off && strcmp(off, "1") == 0) {
+        return;
+    }
+    unsigned short gs = current_gs();
+    if (gs & 4) {
+        return; /* already an LDT selector: not the layout this mends */
+    }
+    gdt_gs_entry = gs >> 3;
+    if (pthread_key_create(&gs_entry_key, free_gs_entry) != 0) {
+        return;
+    }
+    take_free_gdt_tls_entries();
+    thread_mend_on = 1;
+    give_thread_own_gs();
+}
+
+__attribute__((constructor)) static void start(void) {
+    unsetenv("LD_PRELOAD");
+    mend_threads();
 }
