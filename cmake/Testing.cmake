@@ -22,3 +22,12 @@ function(zarn_add_gtest target)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()
+
+# How long a program that drives the running demo from outside waits for any
+# one effect before it fails saying what did not come. The dialog polls on a
+# real 100 ms timer, so these waits are on real time; only a broken program
+# keeps one waiting this long. The one value for the walk of tests/support
+# (C++: kPatienceMs) and the python-can tests of tests/process (environment
+# ZARN_PATIENCE_SECONDS).
+set(ZARN_PATIENCE_SECONDS 30 CACHE STRING
+    "Seconds a test or tool driving the running demo waits for one effect")

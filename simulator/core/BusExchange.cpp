@@ -29,7 +29,7 @@ void BusExchange::TakeSubmitted(std::vector<OutsideFrame>& into) {
     into.swap(m_inbox);
 }
 
-void BusExchange::Publish(const TimedFrame& frame, uint32_t client) {
+void BusExchange::Publish(const TimedFrame& frame, uint32_t client, uint64_t unixEndNs) {
     if (!Listening()) {
         return;
     }
@@ -38,7 +38,7 @@ void BusExchange::Publish(const TimedFrame& frame, uint32_t client) {
         m_outboxDropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
-    m_outbox.push_back(PublishedFrame{frame, client});
+    m_outbox.push_back(PublishedFrame{frame, client, unixEndNs});
 }
 
 } // namespace zarnsim

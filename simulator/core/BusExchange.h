@@ -5,8 +5,8 @@
 // the other's work; both boxes are bounded and count what they refuse.
 //
 //   bus running: Submit({frame 123, client 2, ready t}) -> true; the bus's
-//   next TakeSubmitted hands it over, and once it went out Publish(it, 2)
-//   lets the server give it to every client but 2.
+//   next TakeSubmitted hands it over, and once it went out Publish(it, 2, its
+//   Unix time) lets the server give it to every client but 2.
 #pragma once
 
 #include <atomic>
@@ -26,10 +26,12 @@ struct OutsideFrame {
     uint64_t readyNs = 0;
 };
 
-// A frame the bus carried; client is its sender from outside, 0 for any other.
+// A frame the bus carried; client is its sender from outside, 0 for any
+// other. unixEndNs is the end of the frame on the PC's clock (Unix time).
 struct PublishedFrame {
     TimedFrame timed;
     uint32_t client = 0;
+    uint64_t unixEndNs = 0;
 };
 
 class BusExchange {
@@ -49,7 +51,7 @@ class BusExchange {
     // Bus side.
     void SetBusRunning(bool running);
     void TakeSubmitted(std::vector<OutsideFrame>& into);
-    void Publish(const TimedFrame& frame, uint32_t client);
+    void Publish(const TimedFrame& frame, uint32_t client, uint64_t unixEndNs);
     bool Listening() const { return m_listening.load(std::memory_order_relaxed); }
 
   private:

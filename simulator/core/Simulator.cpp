@@ -5,8 +5,10 @@
 // Construction and the lifecycle: Init, Open, Close, Deinit.
 namespace zarnsim {
 
-Simulator::Simulator(Clock clock, ConfigSource configSource, OutsideAccess* outside)
-    : m_clock(std::move(clock)), m_configSource(std::move(configSource)), m_outside(outside) {
+Simulator::Simulator(Clock clock, ConfigSource configSource, OutsideAccess* outside,
+                     Clock unixClock)
+    : m_clock(std::move(clock)), m_unixClock(std::move(unixClock)),
+      m_configSource(std::move(configSource)), m_outside(outside) {
     m_periodic.SetSequenceDone(
         [this](const std::vector<TimedFrame>& frames) { m_trace.PushSequence(frames); });
 }

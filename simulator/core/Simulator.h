@@ -28,6 +28,7 @@
 #include "simulator/core/TraceQueue.h"
 #include "simulator/core/TransmitQueue.h"
 #include "simulator/core/VirtualNodes.h"
+#include "simulator/core/WallClockTie.h"
 #include "zarnapi/ZarnApiCalls.h"
 
 namespace zarnsim {
@@ -41,8 +42,11 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
     // bus takes up only its last part.
     static constexpr uint64_t kMaxCatchUpNs = 10'000'000'000ull;
 
-    // `outside`, when given, is started at each Open and stopped at Close.
-    Simulator(Clock clock, ConfigSource configSource, OutsideAccess* outside = nullptr);
+    // `outside`, when given, is started at each Open and stopped at Close and
+    // gets the bus's frames with their times on `unixClock` (Unix nanoseconds),
+    // tied to `clock` when the library first goes online.
+    Simulator(Clock clock, ConfigSource configSource, OutsideAccess* outside = nullptr,
+              Clock unixClock = SystemUnixNs);
     ~Simulator() override;
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -83,6 +87,8 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
     void StopOutside();
 
     Clock m_clock;
+    Clock m_unixClock;
+    WallClockTie m_wallTie;
     ConfigSource m_configSource;
     OutsideAccess* m_outside;
     bool m_outsideStarted = false;

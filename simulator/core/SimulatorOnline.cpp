@@ -195,8 +195,8 @@ void Simulator::TakeOutsideFrames() {
 }
 
 void Simulator::FrameOnBus(const TimedFrame& frame) {
-    // Outside tools hear the bus whatever the interface's rate.
-    m_exchange.Publish(frame, frame.frame.outsideClient);
+    // Outside tools hear the bus whatever the interface's rate, at the PC's time.
+    m_exchange.Publish(frame, frame.frame.outsideClient, m_wallTie.UnixNs(frame.endNs));
     if (!m_receiving) {
         return;
     }

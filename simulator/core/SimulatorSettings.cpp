@@ -140,7 +140,11 @@ SimStatus Simulator::GoOnline() {
     if (!m_haveBusTiming) {
         return SimStatus::NoBusTiming;
     }
-    BuildBus(m_clock());
+    const uint64_t nowNs = m_clock();
+    // The bus's time zero gets its place on the PC's clock the first time only:
+    // the time stamps count on from the same zero for the library's life.
+    m_wallTie.TieOnce(nowNs, m_unixClock());
+    BuildBus(nowNs);
     m_phase = Phase::Online;
     return SimStatus::Ok;
 }

@@ -29,7 +29,7 @@ void AppendDecimal(uint64_t value, int minDigits, std::string& out) {
 
 } // namespace
 
-void AppendFrameLine(const CanFrame& frame, uint64_t endNs, std::string& out) {
+void AppendFrameLine(const CanFrame& frame, uint64_t unixEndNs, std::string& out) {
     out += "< frame ";
     if (frame.format == IdentifierFormat::Extended) {
         AppendHex(frame.id & kMaxExtendedIdentifier, 8, out);
@@ -37,9 +37,9 @@ void AppendFrameLine(const CanFrame& frame, uint64_t endNs, std::string& out) {
         AppendHex(frame.id & kMaxStdIdentifier, 3, out);
     }
     out.push_back(' ');
-    AppendDecimal(endNs / 1000000000u, 1, out);
+    AppendDecimal(unixEndNs / 1000000000u, 1, out);
     out.push_back('.');
-    AppendDecimal(endNs / 1000u % 1000000u, 6, out);
+    AppendDecimal(unixEndNs / 1000u % 1000000u, 6, out);
     out.push_back(' ');
     const size_t length = frame.length < kMaxCanDataBytes ? frame.length : kMaxCanDataBytes;
     for (size_t i = 0; i < length; ++i) {

@@ -72,7 +72,7 @@ void SocketcandHub::DeliverPublished() {
     m_exchange.TakePublished(m_published);
     for (const PublishedFrame& published : m_published) {
         m_line.clear();
-        AppendFrameLine(published.timed.frame, published.timed.endNs, m_line);
+        AppendFrameLine(published.timed.frame, published.unixEndNs, m_line);
         for (const auto& entry : m_sessions) {
             if (entry.first != published.client) {
                 entry.second->OfferFrame(m_line);

@@ -115,10 +115,12 @@ CanFrame Frame(uint32_t id, IdentifierFormat format, std::vector<uint8_t> data) 
 TEST(SocketcandFrameLine, IdentifierTimeAndData) {
     struct Case {
         CanFrame frame;
-        uint64_t endNs;
+        uint64_t unixEndNs;
         std::string line;
     };
     const Case cases[] = {
+        {Frame(0x123, IdentifierFormat::Standard, {0xAA, 0x55}), 1'417'687'245'814'579'900,
+         "< frame 123 1417687245.814579 AA55 >"},
         {Frame(0x123, IdentifierFormat::Standard, {0xAA, 0x55}), 12'345'678'900,
          "< frame 123 12.345678 AA55 >"},
         {Frame(0x00A, IdentifierFormat::Standard, {0x01}), 999, "< frame 00A 0.000000 01 >"},
@@ -128,7 +130,7 @@ TEST(SocketcandFrameLine, IdentifierTimeAndData) {
     };
     for (const Case& c : cases) {
         std::string line;
-        AppendFrameLine(c.frame, c.endNs, line);
+        AppendFrameLine(c.frame, c.unixEndNs, line);
         EXPECT_EQ(line, c.line);
     }
 }
@@ -232,8 +234,11 @@ TEST(SocketcandHub, FramesGoToEveryRawClientButTheirSender) {
     node.frame.id = 0x10A;
     TimedFrame fromFirst{};
     fromFirst.frame.id = 0x7AB;
-    exchange.Publish(node, 0);
-    exchange.Publish(fromFirst, ids[0]);
+    // Each line carries the frame's Unix time, not the bus's own count.
+    node.endNs = 5'000'000;
+    fromFirst.endNs = 6'000'000;
+    exchange.Publish(node, 0, 1'700'000'000'005'000'000);
+    exchange.Publish(fromFirst, ids[0], 1'700'000'000'006'000'000);
     hub.DeliverPublished();
 
     const uint64_t later = ClientSession::kFirstFramePauseNs;
@@ -247,8 +252,9 @@ TEST(SocketcandHub, FramesGoToEveryRawClientButTheirSender) {
         }
         return all;
     };
-    EXPECT_EQ(framesOf(ids[0]), " < frame 10A 0.000000  >");
-    EXPECT_EQ(framesOf(ids[1]), " < frame 10A 0.000000  > < frame 7AB 0.000000  >");
+    EXPECT_EQ(framesOf(ids[0]), " < frame 10A 1700000000.005000  >");
+    EXPECT_EQ(framesOf(ids[1]),
+              " < frame 10A 1700000000.005000  > < frame 7AB 1700000000.006000  >");
     EXPECT_EQ(framesOf(ids[2]), "");
 
     hub.Disconnected(ids[0]);

@@ -6,6 +6,7 @@
 // bind_probe.exe and no library. (The system folder, searched after the
 // program's, is tested with the real program in DemoProcessTest.cpp.)
 #include "control/ZarnApiLoader.h"
+#include "tests/support/DemoRemote.h"
 
 #include <windows.h>
 
@@ -18,13 +19,6 @@ namespace {
 // The width of the library in otherbuild/: the one this program is not.
 std::string OtherBitness() {
     return sizeof(void*) == 8 ? "32-bit" : "64-bit";
-}
-
-std::string OwnFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
 std::string SystemFolder() {
@@ -60,7 +54,7 @@ ProbeRun RunBindProbe(const std::string& currentFolder) {
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION process{};
-    std::string program = OwnFolder() + "probe\\bind_probe.exe";
+    std::string program = ProgramFolder() + "probe\\bind_probe.exe";
     std::string commandLine = "\"" + program + "\"";
     BOOL started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
                                   nullptr, currentFolder.c_str(), &startup, &process);
@@ -83,7 +77,7 @@ class BindingTest : public ::testing::Test {
   protected:
     void TearDown() override {
         UnbindZarnApi();
-        SetCurrentDirectoryA(OwnFolder().c_str());
+        SetCurrentDirectoryA(ProgramFolder().c_str());
     }
     // The recording library's log of calls; empty when it is not loaded.
     static std::string TakeCallLog() {
@@ -106,7 +100,7 @@ TEST_F(BindingTest, BindsTheLibraryBesideTheProgram) {
 }
 
 TEST_F(BindingTest, IgnoresALibraryInTheCurrentDirectory) {
-    ASSERT_TRUE(SetCurrentDirectoryA((OwnFolder() + "partial").c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryA((ProgramFolder() + "partial").c_str()));
     std::string problem;
     ASSERT_TRUE(BindZarnApi(problem)) << problem;
     int32_t handle = 0;
@@ -117,13 +111,14 @@ TEST_F(BindingTest, IgnoresALibraryInTheCurrentDirectory) {
 // A good library in the current directory, and none beside the program or in
 // the system folder: nothing may be bound.
 TEST_F(BindingTest, DoesNotLoadALibraryThatIsOnlyInTheCurrentDirectory) {
-    ASSERT_TRUE(IsFile(OwnFolder() + "ZARNAPI.dll"));
-    ASSERT_FALSE(IsFile(OwnFolder() + "probe\\ZARNAPI.dll"));
+    ASSERT_TRUE(IsFile(ProgramFolder() + "ZARNAPI.dll"));
+    ASSERT_FALSE(IsFile(ProgramFolder() + "probe\\ZARNAPI.dll"));
     ASSERT_FALSE(IsFile(SystemFolder() + "\\ZARNAPI.dll"));
-    ProbeRun run = RunBindProbe(OwnFolder());
+    ProbeRun run = RunBindProbe(ProgramFolder());
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(run.output, "ZARNAPI.dll was found neither in the program's folder " + OwnFolder() +
-                              "probe nor in the system folder " + SystemFolder() + ".");
+    EXPECT_EQ(run.output, "ZARNAPI.dll was found neither in the program's folder " +
+                              ProgramFolder() + "probe nor in the system folder " + SystemFolder() +
+                              ".");
 }
 
 TEST_F(BindingTest, NamesWhatIsMissingAndBindsNothing) {
@@ -132,17 +127,17 @@ TEST_F(BindingTest, NamesWhatIsMissingAndBindsNothing) {
         std::string problem;
     };
     const Case kCases[] = {
-        {OwnFolder() + "nodll\\ZARNAPI.dll",
-         "The interface library " + OwnFolder() + "nodll\\ZARNAPI.dll is missing."},
-        {OwnFolder() + "partial\\ZARNAPI.dll",
-         "The interface library " + OwnFolder() +
+        {ProgramFolder() + "nodll\\ZARNAPI.dll",
+         "The interface library " + ProgramFolder() + "nodll\\ZARNAPI.dll is missing."},
+        {ProgramFolder() + "partial\\ZARNAPI.dll",
+         "The interface library " + ProgramFolder() +
              "partial\\ZARNAPI.dll has no function ZARNDLL_Open (ordinal 89)."},
-        {OwnFolder() + "otherbuild\\ZARNAPI.dll",
-         "ZARNAPI.dll in " + OwnFolder() + "otherbuild is a " + OtherBitness() +
+        {ProgramFolder() + "otherbuild\\ZARNAPI.dll",
+         "ZARNAPI.dll in " + ProgramFolder() + "otherbuild is a " + OtherBitness() +
              " library; use the " + OtherBitness() + " ZarnAPI Demo."},
-        {OwnFolder() + "needy\\ZARNAPI.dll", "The interface library " + OwnFolder() +
-                                                 "needy\\ZARNAPI.dll was found, but a library "
-                                                 "it needs is missing."},
+        {ProgramFolder() + "needy\\ZARNAPI.dll", "The interface library " + ProgramFolder() +
+                                                     "needy\\ZARNAPI.dll was found, but a library "
+                                                     "it needs is missing."},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);

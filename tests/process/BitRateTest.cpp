@@ -20,10 +20,10 @@ TEST(BitRateTest, AWrongBitRateStaysSilentTheRightOneIsHeard) {
     // The click then fetches at once, whatever the poll did meanwhile.
     Sleep(500);
     ASSERT_TRUE(demo.Click({IDC_BTN_GETDATA})) << demo.Failure();
-    const std::vector<ListRow> silent = demo.Rows(IDC_LIST_OBSERVED);
+    const std::vector<ShownRow> silent = demo.Rows(IDC_LIST_OBSERVED);
     ASSERT_EQ(silent.size(), 3u) << "no Last Frame row:\n" << DescribeDialog(demo.Dialog());
-    for (const ListRow& row : silent)
-        EXPECT_EQ(row[0], "") << row[1] << " got a frame at the wrong bit rate";
+    for (const ShownRow& row : silent)
+        EXPECT_EQ(row.time, "") << row.id << " got a frame at the wrong bit rate";
     EXPECT_TRUE(demo.Rows(IDC_LIST_TRACE).empty()) << "a frame was sent at the wrong bit rate";
 
     ASSERT_TRUE(demo.Click({IDC_BTN_OFFLINE})) << demo.Failure();
@@ -31,13 +31,8 @@ TEST(BitRateTest, AWrongBitRateStaysSilentTheRightOneIsHeard) {
     ASSERT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_COMBO_BITRATE)), "250000");
     // Polling stays switched on across going offline and online.
     ASSERT_TRUE(demo.Click({IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_SEND})) << demo.Failure();
-    auto heard = [&] {
-        const std::vector<ListRow> rows = demo.Rows(IDC_LIST_OBSERVED);
-        return rows.size() == 4 && rows[3][5] == "Last Frame" && !rows[0][0].empty() &&
-               !rows[1][0].empty() && !rows[2][0].empty();
-    };
-    EXPECT_TRUE(demo.Await("the observed rows and the Last Frame row at the right rate", heard))
-        << demo.Failure();
+    EXPECT_TRUE(demo.AwaitObservedRowsAndLastFrame(kStartUpObserved))
+        << "at the right rate: " << demo.Failure();
     const std::vector<FrameText> kSent = {{"123", "Tx", "AA  55  AA  55  "}};
     auto sentShown = [&] { return FramesOf(demo.Rows(IDC_LIST_TRACE)) == kSent; };
     EXPECT_TRUE(demo.Await("the frame sent at the right rate", sentShown)) << demo.Failure();

@@ -2,18 +2,21 @@
 // and one answer per line on standard output ("ok" or "fail <what>"), so that
 // a test written in another language (the python-can end-to-end test of the
 // socketcand server) can drive the demo while it plays a CAN tool:
-//   start sockcand        the demo in bin/sockcand/, its main dialog up
-//   walk                  to polling, the observed rows and Last Frame filled
+//   start sockcand [ARGS] the demo in bin/sockcand/ with ARGS on its command
+//                         line (e.g. "/log bus.log", a file in that folder),
+//                         its main dialog up
+//   walk [ID ...]         to polling; with identifiers, until the observed
+//                         rows of those show frames and the Last Frame row too
 //   send                  "Send CAN Frame"
-//   observed 300 DEADBEEF an observed row of 300 shows these data
+//   observed 300 DEADBEEF an observed row of 300 (not the Last Frame row) shows these data
 //   later                 the first observed row shows a later frame than now
 //   close                 back to the start, then "Close"
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "tests/process/FrameText.h"
 #include "tests/support/DemoWalk.h"
 #include "ui/resource.h"
 
@@ -40,11 +43,18 @@ bool Run(DemoWalk& demo, const std::string& line) {
     words >> verb;
     if (verb == "start") {
         std::string folder;
+        std::string arguments;
         words >> folder;
-        return demo.Start(ProgramFolder() + folder + "\\");
+        std::getline(words >> std::ws, arguments);
+        return demo.Start(ProgramFolder() + folder + "\\", arguments);
     }
-    if (verb == "walk")
-        return demo.WalkToPolling() && demo.AwaitObservedRowsAndLastFrame();
+    if (verb == "walk") {
+        std::vector<std::string> identifiers;
+        for (std::string id; words >> id;)
+            identifiers.push_back(id);
+        return demo.WalkToPolling() &&
+               (identifiers.empty() || demo.AwaitObservedRowsAndLastFrame(identifiers));
+    }
     if (verb == "send")
         return demo.Click({IDC_BTN_SEND});
     if (verb == "observed") {
@@ -52,21 +62,19 @@ bool Run(DemoWalk& demo, const std::string& line) {
         std::string data;
         words >> id >> data;
         return demo.Await("an observed row " + id + " with " + data, [&] {
-            for (const ListRow& row : demo.Rows(IDC_LIST_OBSERVED)) {
-                const FrameText frame = FrameOf(row);
-                if (frame.id == id && WithoutSpaces(frame.data) == data)
+            for (const ShownRow& row : demo.Rows(IDC_LIST_OBSERVED))
+                if (row.remark.empty() && row.id == id && WithoutSpaces(row.data) == data)
                     return true;
-            }
             return false;
         });
     }
     if (verb == "later") {
-        const std::vector<ListRow> before = demo.Rows(IDC_LIST_OBSERVED);
+        const std::vector<ShownRow> before = demo.Rows(IDC_LIST_OBSERVED);
         if (before.empty())
             return demo.Await("observed rows", [] { return false; });
         return demo.Await("the first observed row to show a later frame", [&] {
-            const std::vector<ListRow> now = demo.Rows(IDC_LIST_OBSERVED);
-            return !now.empty() && now[0][0] > before[0][0];
+            const std::vector<ShownRow> now = demo.Rows(IDC_LIST_OBSERVED);
+            return !now.empty() && now[0].time > before[0].time;
         });
     }
     if (verb == "close")

@@ -128,7 +128,7 @@ void WalkOnlineAndPoll(DemoWalk& demo, const std::string& arguments) {
     ASSERT_TRUE(demo.WalkToPolling()) << demo.Failure();
     ASSERT_TRUE(demo.Click({IDC_BTN_SEND})) << demo.Failure();
     EXPECT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_BTN_TIMER)), "Stop  Timer");
-    EXPECT_TRUE(demo.AwaitObservedRowsAndLastFrame()) << demo.Failure();
+    EXPECT_TRUE(demo.AwaitObservedRowsAndLastFrame(kStartUpObserved)) << demo.Failure();
     EXPECT_TRUE(demo.AwaitRows(IDC_LIST_TRACE, 1)) << demo.Failure();
 }
 

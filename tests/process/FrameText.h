@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/RemoteListView.h"
+#include "tests/support/ShownRow.h"
 
 struct FrameText {
     std::string id;
@@ -17,6 +17,6 @@ struct FrameText {
         return id == other.id && direction == other.direction && data == other.data;
     }
 };
-FrameText FrameOf(const ListRow& row);
+FrameText FrameOf(const ShownRow& row);
 void PrintTo(const FrameText& frame, std::ostream* out);
-std::vector<FrameText> FramesOf(const std::vector<ListRow>& rows);
+std::vector<FrameText> FramesOf(const std::vector<ShownRow>& rows);

@@ -24,7 +24,7 @@ TEST(PackageSmokeTest, TheUnpackedProgramGoesOnlineAndItsListsFill) {
     // The three observed rows and the Last Frame row below them; in the trace
     // the frame just sent, then a periodic request with the control units'
     // answers.
-    EXPECT_TRUE(demo.AwaitObservedRowsAndLastFrame()) << demo.Failure();
+    EXPECT_TRUE(demo.AwaitObservedRowsAndLastFrame(kStartUpObserved)) << demo.Failure();
     EXPECT_TRUE(demo.AwaitRows(IDC_LIST_TRACE, 2)) << demo.Failure();
     EXPECT_TRUE(demo.Close()) << demo.Failure();
 }

@@ -3,6 +3,8 @@
 // one's last frame of the log, and the log's last frame in the Last Frame row.
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,7 @@ constexpr int kItem125000 = 11;
 
 // What the log should leave on the screen, read from the log itself.
 struct LogOutcome {
-    std::string observedText;                    // "0F1,2A5,7DF": standard ids, first seen first
+    std::vector<std::string> observed; // {"0F1", "2A5", "7DF"}: standard ids, first seen first
     std::map<std::string, std::string> lastData; // id -> data text of its last frame
     FrameText lastFrame;                         // the last standard frame
 };
@@ -36,7 +38,7 @@ LogOutcome ReadLog(const std::string& path) {
         for (size_t at = id.size() + 1; at + 1 < frame.size(); at += 2)
             data += frame.substr(at, 2) + "  ";
         if (outcome.lastData.count(id) == 0)
-            outcome.observedText += (outcome.observedText.empty() ? "" : ",") + id;
+            outcome.observed.push_back(id);
         outcome.lastData[id] = data;
         outcome.lastFrame = {id, "Rx", data};
     }
@@ -50,22 +52,23 @@ TEST(ReplayTest, TheLogsIdentifiersAndLastFramesAppear) {
     ASSERT_GE(log.lastData.size(), 2u) << "replay.log has too few standard frames";
 
     ASSERT_TRUE(demo.Click({IDC_BTN_INIT, IDC_BTN_OPEN})) << demo.Failure();
-    ASSERT_TRUE(SetControlText(demo.Dialog(), IDC_EDIT_OBSERVED, log.observedText));
+    std::string observedText;
+    for (const std::string& id : log.observed)
+        observedText += (observedText.empty() ? "" : ",") + id;
+    ASSERT_TRUE(SetControlText(demo.Dialog(), IDC_EDIT_OBSERVED, observedText));
     ASSERT_TRUE(SelectComboItem(demo.Dialog(), IDC_COMBO_BITRATE, kItem125000));
     ASSERT_TRUE(demo.Click({IDC_BTN_DOWNLOAD, IDC_BTN_ONLINE, IDC_BTN_TIMER})) << demo.Failure();
 
     // Each observed row at its identifier's last frame of the log, the Last
     // Frame row at the log's last frame.
+    ASSERT_TRUE(demo.AwaitObservedRowsAndLastFrame(log.observed)) << demo.Failure();
     auto logShown = [&] {
-        const std::vector<ListRow> rows = demo.Rows(IDC_LIST_OBSERVED);
-        if (rows.size() != log.lastData.size() + 1 || rows.back()[5] != "Last Frame")
+        const std::vector<ShownRow> rows = demo.Rows(IDC_LIST_OBSERVED);
+        if (rows.size() != log.observed.size() + 1)
             return false;
-        for (size_t row = 0; row + 1 < rows.size(); ++row) {
-            const FrameText shown = FrameOf(rows[row]);
-            const auto last = log.lastData.find(shown.id);
-            if (last == log.lastData.end() || last->second != shown.data)
+        for (size_t row = 0; row < log.observed.size(); ++row)
+            if (rows[row].data != log.lastData.at(log.observed[row]))
                 return false;
-        }
         return FrameOf(rows.back()) == log.lastFrame;
     };
     EXPECT_TRUE(demo.Await("the log's last frames in the observed and Last Frame rows", logShown))

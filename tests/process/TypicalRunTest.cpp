@@ -10,37 +10,23 @@
 
 namespace {
 
-// Every observed row has a time and data, and the Last Frame row follows them.
-bool ObservedRowsFilled(const std::vector<ListRow>& rows) {
-    if (rows.size() != 4 || rows[3].size() != 6 || rows[3][5] != "Last Frame")
-        return false;
-    for (const ListRow& row : rows)
-        if (row[0].empty() || row[1].empty() || row[4].empty())
-            return false;
-    return true;
-}
-
 TEST(TypicalRunTest, PollingThePeriodicRequestAndASentFrame) {
     DemoWalk demo;
     ASSERT_TRUE(demo.Start(ProgramFolder() + "typical\\")) << demo.Failure();
     ASSERT_TRUE(demo.WalkToPolling()) << demo.Failure();
     EXPECT_EQ(WindowText(GetDlgItem(demo.Dialog(), IDC_BTN_TIMER)), "Stop  Timer");
 
-    auto filled = [&] { return ObservedRowsFilled(demo.Rows(IDC_LIST_OBSERVED)); };
-    ASSERT_TRUE(demo.Await("the observed rows and the Last Frame row to fill", filled))
-        << demo.Failure();
-    const std::vector<ListRow> first = demo.Rows(IDC_LIST_OBSERVED);
-    // The observed rows keep the identifiers and direction the parse gave them.
-    const char* const kObserved[] = {"10A", "200", "300"};
-    for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(first[row][1], kObserved[row]);
-        EXPECT_EQ(first[row][3], "Rx");
-        EXPECT_EQ(first[row][5], "");
+    ASSERT_TRUE(demo.AwaitObservedRowsAndLastFrame(kStartUpObserved)) << demo.Failure();
+    const std::vector<ShownRow> first = demo.Rows(IDC_LIST_OBSERVED);
+    // The observed rows keep the direction the parse gave them and show data.
+    for (size_t row = 0; row < kStartUpObserved.size(); ++row) {
+        EXPECT_EQ(first[row].direction, "Rx") << first[row].id;
+        EXPECT_NE(first[row].data, "") << first[row].id;
     }
     // The poll goes on: 10A, sent every 10 ms, shows a later time.
     auto later = [&] {
-        const std::vector<ListRow> now = demo.Rows(IDC_LIST_OBSERVED);
-        return !now.empty() && now[0][0] > first[0][0];
+        const std::vector<ShownRow> now = demo.Rows(IDC_LIST_OBSERVED);
+        return !now.empty() && now[0].time > first[0].time;
     };
     EXPECT_TRUE(demo.Await("the 10A row to show a later frame", later)) << demo.Failure();
     EXPECT_TRUE(demo.Rows(IDC_LIST_TRACE).empty()) << "nothing sent, no request: no trace";

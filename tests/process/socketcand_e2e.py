@@ -9,7 +9,6 @@ unpadded; the checks look only at identifiers and data.
 Usage: socketcand_e2e.py WINE_RUN DEMO_DRIVER_EXE PROGRAM_FOLDER
 """
 import socket
-import subprocess
 import sys
 import threading
 import time
@@ -17,33 +16,7 @@ import unittest
 
 import can
 
-PATIENCE_S = 10.0  # every wait ends after this long at most
-
-
-def free_loopback_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Driver:
-    """demo_commands.exe under Wine: one command, one answer."""
-
-    def __init__(self, wine_run, exe):
-        self.process = subprocess.Popen(
-            [wine_run, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True
-        )
-
-    def do(self, command):
-        self.process.stdin.write(command + "\n")
-        self.process.stdin.flush()
-        answer = self.process.stdout.readline().strip()
-        if answer != "ok":
-            raise AssertionError(f"demo: {command}: {answer or 'no answer'}")
-
-    def end(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=60)
+from driven_demo import PATIENCE_S, Driver, free_loopback_port, write_config
 
 
 def receive_until(bus, condition, seconds=PATIENCE_S):
@@ -93,12 +66,10 @@ class SocketcandWithTheDemo(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.port = free_loopback_port()
-        with open(PROGRAM_FOLDER + "/sockcand/ZARNAPI.ini", "w") as ini:
-            ini.write("bus_bitrate = 500000\nseed = 3\n")
-            ini.write(f"socketcand = 127.0.0.1:{cls.port}\n")
+        write_config(PROGRAM_FOLDER + "/sockcand", cls.port, "bus_bitrate = 500000", "seed = 3")
         cls.demo = Driver(WINE_RUN, DRIVER)
         cls.demo.do("start sockcand")
-        cls.demo.do("walk")
+        cls.demo.do("walk 10A 200 300")
 
     @classmethod
     def tearDownClass(cls):
@@ -120,6 +91,8 @@ class SocketcandWithTheDemo(unittest.TestCase):
         sent = [m for m in frames if m.arbitration_id == 0x123]
         self.assertTrue(sent, "no frame 123 after Send CAN Frame")
         self.assertEqual(bytes(sent[0].data), bytes([0xAA, 0x55, 0xAA, 0x55]))
+        # Its time on the wire is the PC's clock, as a real server sends it.
+        self.assertAlmostEqual(sent[0].timestamp, time.time(), delta=2.0)
 
     def test_2_a_client_frame_shows_in_the_observed_row(self):
         bus = self.bus()
@@ -130,7 +103,7 @@ class SocketcandWithTheDemo(unittest.TestCase):
         done = threading.Event()
 
         def keep_sending():
-            deadline = time.monotonic() + 60
+            deadline = time.monotonic() + PATIENCE_S
             while not done.is_set() and time.monotonic() < deadline:
                 bus.send(frame)
                 time.sleep(0.005)

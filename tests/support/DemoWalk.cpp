@@ -42,9 +42,20 @@ bool DemoWalk::AwaitRows(int listId, int rows) {
                  [&] { return ListRowCount(m_dialog, listId) >= rows; });
 }
 
-bool DemoWalk::AwaitObservedRowsAndLastFrame() {
-    return Await("the three observed rows and the Last Frame row",
-                 [&] { return ListRowCount(m_dialog, IDC_LIST_OBSERVED) == 4; });
+bool DemoWalk::AwaitObservedRowsAndLastFrame(const std::vector<std::string>& identifiers) {
+    std::string what = "a frame in the observed rows";
+    for (const std::string& id : identifiers)
+        what += " " + id;
+    auto filled = [&] {
+        const std::vector<ShownRow> rows = Rows(IDC_LIST_OBSERVED);
+        if (rows.size() != identifiers.size() + 1)
+            return false;
+        for (size_t i = 0; i < identifiers.size(); ++i)
+            if (rows[i].id != identifiers[i] || rows[i].time.empty() || !rows[i].remark.empty())
+                return false;
+        return rows.back().remark == "Last Frame" && !rows.back().time.empty();
+    };
+    return Await(what + " and the Last Frame row below them", filled);
 }
 
 bool DemoWalk::Close() {

@@ -6,7 +6,8 @@
 //   DemoWalk demo;
 //   ASSERT_TRUE(demo.Start(ProgramFolder() + "withsim\\")) << demo.Failure();
 //   ASSERT_TRUE(demo.WalkToPolling()) << demo.Failure();
-//   EXPECT_TRUE(demo.AwaitRows(IDC_LIST_TRACE, 1)) << demo.Failure();
+//   EXPECT_TRUE(demo.AwaitObservedRowsAndLastFrame(kStartUpObserved)) << demo.Failure();
+//   for (const ShownRow& row : demo.Rows(IDC_LIST_TRACE)) ... row.id, row.data ...
 //   EXPECT_TRUE(demo.Close()) << demo.Failure();
 #pragma once
 
@@ -20,10 +21,15 @@
 #include "tests/support/DemoRemote.h"
 #include "tests/support/DialogSnapshot.h"
 #include "tests/support/RemoteListView.h"
+#include "tests/support/ShownRow.h"
 
 // The dialog polls on a 100 ms window timer in its own process, so every wait
-// is on real time; only a broken program keeps a walk waiting this long.
-constexpr DWORD kPatienceMs = 30000;
+// is on real time; only a broken program keeps a walk waiting this long (the
+// build's ZARN_PATIENCE_SECONDS, which the python-can tests use too).
+constexpr DWORD kPatienceMs = ZARN_PATIENCE_SECONDS * 1000;
+
+// The observed identifiers of the dialog's start-up text "10A,200,300".
+inline const std::vector<std::string> kStartUpObserved = {"10A", "200", "300"};
 
 class DemoWalk {
   public:
@@ -49,15 +55,18 @@ class DemoWalk {
     }
     // Waits until the list `listId` has at least `rows` rows.
     bool AwaitRows(int listId, int rows);
-    // Waits for the observed list of the default settings (10A, 200, 300) to
-    // show its Last Frame row below them: exactly four rows.
-    bool AwaitObservedRowsAndLastFrame();
+    // Waits for the observed list to show a frame (a time) in a row of each of
+    // `identifiers`, in their order, and the Last Frame row below them, with
+    // no other row.
+    bool AwaitObservedRowsAndLastFrame(const std::vector<std::string>& identifiers);
 
     // "Close" on the main dialog: the program ends with exit code 0.
     bool Close();
 
     HWND Dialog() const { return m_dialog; }
-    std::vector<ListRow> Rows(int listId) const { return ReadListRows(m_dialog, listId); }
+    std::vector<ShownRow> Rows(int listId) const {
+        return ShownRowsOf(ReadListRows(m_dialog, listId));
+    }
     DemoProcess& Process() { return m_process; }
     // What the last failed step missed, with the dialog's contents.
     const std::string& Failure() const { return m_failure; }

@@ -70,21 +70,10 @@ bool Fail(const std::string& what) {
 
 // Whether any row of the list shows identifier `id` in direction `direction`.
 bool ListShows(const DemoWalk& demo, int listId, const char* id, const char* direction) {
-    for (const ListRow& row : demo.Rows(listId))
-        if (row.size() > 3 && row[1] == id && row[3] == direction)
+    for (const ShownRow& row : demo.Rows(listId))
+        if (row.id == id && row.direction == direction)
             return true;
     return false;
-}
-
-// Three observed rows with a time each, then the Last Frame row.
-bool ObservedRowsFilled(const DemoWalk& demo) {
-    const auto rows = demo.Rows(IDC_LIST_OBSERVED);
-    if (rows.size() != 4 || rows[3].size() < 6 || rows[3][5] != "Last Frame")
-        return false;
-    for (const ListRow& row : rows)
-        if (row[0].empty())
-            return false;
-    return true;
 }
 
 // The stage each lifecycle click leads to; Start Timer's is recorded once the
@@ -125,8 +114,7 @@ bool TypicalRun(Tour& tour) {
         return false;
     if (!demo.WalkToPolling(RecordStages(tour, demo)))
         return Fail(demo.Failure());
-    if (!demo.Await("polling to fill the observed rows and the Last Frame row",
-                    [&] { return ObservedRowsFilled(demo); }))
+    if (!demo.AwaitObservedRowsAndLastFrame(kStartUpObserved))
         return Fail(demo.Failure());
     if (!tour.Record("polling",
                      "Start Timer: every 100 ms a fetch rewrites the observed rows and the Last "
@@ -215,8 +203,8 @@ bool CanToolOnTheBus(Tour& tour, const char* configPath, const char* reportPath)
     if (!started || !demo.WalkToPolling())
         return Fail(demo.Failure());
     const auto scriptFrameShown = [&] {
-        for (const ListRow& row : demo.Rows(IDC_LIST_OBSERVED))
-            if (row.size() > 4 && row[1] == "300" && row[4] == "CA  FE  12  34  ")
+        for (const ShownRow& row : demo.Rows(IDC_LIST_OBSERVED))
+            if (row.id == "300" && row.data == "CA  FE  12  34  ")
                 return true;
         return false;
     };

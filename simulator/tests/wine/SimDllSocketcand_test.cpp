@@ -1,6 +1,6 @@
 // The DLL's socketcand server on Winsock: it listens from Open to Close on the
-// configured loopback port only, and opening and closing again and again
-// leaves neither a thread nor a bound port behind.
+// configured loopback port only, opening and closing again and again leaves
+// neither a thread nor a bound port behind, and its frames carry the PC's time.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -8,6 +8,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <string>
 
 #include "SimDllTestSupport.h"
@@ -125,6 +126,54 @@ TEST_F(SimDllSocketcand, ABadValueIsAConfigurationError) {
     BringTo(Phase::Initialised);
     int32_t handle = 0;
     EXPECT_EQ(AsStatus(ZARNDLL_Open(5, 0, 0, 0, &handle)), S::ConfigError);
+}
+
+// The PC's clock as Unix time in seconds.
+double PcUnixSeconds() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    const ULONGLONG ticks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr ULONGLONG kUnixEpochTicks = 116444736000000000ull; // 1970 in 100 ns since 1601
+    return static_cast<double>(ticks - kUnixEpochTicks) / 1e7;
+}
+
+TEST_F(SimDllSocketcand, FramesCarryThePcsClockAsUnixTime) {
+    const uint16_t port = FreeLoopbackPort();
+    UseConfig("socketcand = 127.0.0.1:" + std::to_string(port) + "\n");
+    BringTo(Phase::Online);
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const DWORD limitMs = 100;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs), sizeof limitMs);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string hello = "< open zarn0 >< rawmode >";
+    send(s, hello.data(), static_cast<int>(hello.size()), 0);
+
+    // The bus moves at each fetch; its frames reach the client soon after.
+    std::string received;
+    size_t end = std::string::npos;
+    for (int tries = 0; tries < 100 && end == std::string::npos; ++tries) {
+        ASSERT_EQ(Fetch().status, S::Ok);
+        char buffer[4096];
+        const int got = recv(s, buffer, sizeof buffer, 0);
+        if (got > 0)
+            received.append(buffer, static_cast<size_t>(got));
+        const size_t frame = received.find("< frame ");
+        end = frame == std::string::npos ? frame : received.find(" >", frame);
+    }
+    closesocket(s);
+    ZARNDLL_GoOffline(0);
+    ASSERT_NE(end, std::string::npos) << "no frame line in: " << received;
+    // "< frame 10A 1765712345.123456 0102 >": the second word is the time.
+    const size_t frame = received.find("< frame ");
+    char id[16];
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(received.c_str() + frame, "< frame %15s %lf", id, &seconds), 2)
+        << received.substr(frame, end + 2 - frame);
+    EXPECT_NEAR(seconds, PcUnixSeconds(), 2.0) << received.substr(frame, end + 2 - frame);
 }
 
 } // namespace
