@@ -1,0 +1,35 @@
+// Time stamps for a remote bus's frames on the library's clock. A received
+// frame's stamp is the server's time plus an offset fixed by the first frame
+// of each connection (the time it reached the library less its server time),
+// so the spacing the server saw is kept however the frames came in bursts;
+// no stamp is earlier than the last one given, received or the library's own,
+// nor later than the frame reached the library.
+//
+//   Received({server 100.0 s, reached 5.0 s, connection 1}) -> 5.0 s (offset -95 s)
+//   Received({server 100.2 s, reached 5.9 s, connection 1}) -> 5.2 s
+//   Own(5.1 s) -> 5.2 s (never before the last)
+//   Received({server 7.0 s, reached 9.0 s, connection 2})   -> 9.0 s (new offset)
+#pragma once
+
+#include <cstdint>
+
+#include "simulator/core/RemoteExchange.h"
+
+namespace zarnsim {
+
+class RemoteStamps {
+  public:
+    uint64_t Received(const RemoteFrame& frame);
+    uint64_t Own(uint64_t nowNs);
+    // Forgets the offset and the last stamp (a new Open).
+    void Reset();
+
+  private:
+    uint64_t Clamp(uint64_t ns);
+
+    uint32_t m_connection = 0;
+    uint64_t m_offsetNs = 0; // added modulo 2^64: server times are the larger
+    uint64_t m_lastNs = 0;
+};
+
+} // namespace zarnsim
