@@ -249,11 +249,11 @@ void SocketcandClient::Run(Target target, RemoteExchange* exchange, uint64_t ope
         }
         link.Close();
     };
-    const auto lose = [&](uint64_t nowNs, const std::string& reason) {
+    const auto lose = [&](uint64_t nowNs, std::string reason) { // a copy: the session goes
         closeLink();
         if (!joined) {
             firstFailed = true;
-            Tell(Outcome::Failed, reason);
+            Tell(Outcome::Failed, std::move(reason));
             return;
         }
         if (!down) {
