@@ -8,10 +8,11 @@ uint64_t RemoteStamps::Received(const RemoteFrame& frame) {
         m_offsetNs = frame.receivedNs - frame.serverNs;
     }
     uint64_t ns = frame.serverNs + m_offsetNs;
-    // Nothing happened after it arrived: a server clock that stepped back
+    // A frame that came faster than the first one is stamped a little after
+    // its arrival, which keeps a burst's spacing; a server clock that stepped
     // would otherwise stamp frames hours ahead.
-    if (ns > frame.receivedNs) {
-        ns = frame.receivedNs;
+    if (ns > frame.receivedNs + kMaxAheadNs) {
+        ns = frame.receivedNs + kMaxAheadNs;
     }
     return Clamp(ns);
 }

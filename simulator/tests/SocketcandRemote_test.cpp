@@ -347,11 +347,11 @@ TEST(RemoteStamps, ServerSpacingKeptNeverBackNeverAhead) {
     const Step steps[] = {
         {false, 1, s0, 5000, 5000},       // the offset is fixed here
         {false, 1, s0 + 200, 5900, 5200}, // a burst: the server's spacing
-        {false, 1, s0 + 300, 5900, 5300},
-        {true, 0, 0, 5250, 5300}, // own frame: never before the last
+        {false, 1, s0 + 300, 5250, 5300}, // came faster than the first: ahead of arrival
+        {true, 0, 0, 5250, 5300},         // own frame: never before the last
         {true, 0, 0, 6000, 6000},
         {false, 1, s0 + 900, 6100, 6000},       // before the last stamp: held at it
-        {false, 1, s0 + 5000, 6200, 6200},      // server clock jumped: not after arrival
+        {false, 1, s0 + 3'600'000, 6200, 7200}, // server clock jumped: 1 s after arrival at most
         {false, 2, s0 - 3'600'000, 9000, 9000}, // reconnected: a new offset
         {false, 2, s0 - 3'599'990, 9500, 9010},
     };
