@@ -253,6 +253,53 @@ TEST(SocketcandClient, PeriodicRequestAnsweredByAUnitOnTheRemoteBus) {
     EXPECT_LE(TimeStampOf(sequence->records[0]), TimeStampOf(sequence->records[1]));
 }
 
+// The first frame line in `text` for the identifier, whole; empty when none.
+std::string FrameLineOf(const std::string& text, const std::string& id) {
+    const size_t at = text.find("< frame " + id + " ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('>', at) + 1 - at);
+}
+
+TEST(SocketcandClient, ToolsOnTheJoinedLibraryHearTheRemoteBusAtAnyRate) {
+    Library a;
+    Serve(a);
+    RawClient atA(a.server.Port());
+    ASSERT_TRUE(atA.Connected());
+    atA.Send("< open zarn0 >< rawmode >");
+
+    // B joined, serving what it joins to its own tools; its interface is
+    // downloaded at 500 kbit/s while the remote bus runs at 250.
+    Library b;
+    JoinTo(b, a.server.Port());
+    b.config.busBitRate = 250000;
+    b.config.socketcand = true;
+    b.config.socketcandAddress = "127.0.0.1";
+    b.config.socketcandPort = 0;
+    ASSERT_EQ(b.Open(), SimStatus::Ok) << b.said.All();
+    ASSERT_EQ(b.OnlineObserving({0x10A, 0x200}), SimStatus::Ok);
+    RawClient atB(b.server.Port());
+    ASSERT_TRUE(atB.Connected());
+    atB.Send("< open zarn0 >< rawmode >");
+
+    // A frame line B's tool got is the very line A's tool got: the remote
+    // server's time, not B's.
+    std::string line;
+    ASSERT_TRUE(Eventually([&] {
+        a.sim.AdvanceToNow();
+        b.sim.AdvanceToNow();
+        line = FrameLineOf(atB.Text(), "10A");
+        return !line.empty() && atA.Text().find(line) != std::string::npos;
+    })) << "B's tool: "
+        << atB.Text().substr(0, 200) << "\nA's tool: " << atA.Text().substr(0, 200);
+
+    // The interface at the wrong rate neither receives nor sends.
+    const OnlineData data = b.Fetch();
+    EXPECT_FALSE(data.observedKind1.has_value());
+    EXPECT_FALSE(data.lastFrame.has_value());
+    const uint64_t lostBefore = b.sim.GetFigures().transmitLost;
+    ASSERT_EQ(b.sim.SendFrame(0, 3), SimStatus::Ok);
+    EXPECT_EQ(b.sim.GetFigures().transmitLost, lostBefore + 3);
+}
+
 // A listener that accepts and then says nothing at all.
 struct MuteServer {
     Socket listener = socket(AF_INET, SOCK_STREAM, 0);
