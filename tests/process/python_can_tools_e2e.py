@@ -102,6 +102,7 @@ class Logger:
             self.process.send_signal(signal.SIGINT)
         self.process.wait(timeout=PATIENCE_S)
         self.reader.join(timeout=PATIENCE_S)
+        self.process.stdout.close()
         return "".join(self.output)
 
 
