@@ -104,9 +104,10 @@ void Serve(Library& a, uint16_t port = 0) {
     ASSERT_EQ(a.OnlineObserving({0x10A, 0x123}), SimStatus::Ok);
 }
 
-void JoinTo(Library& b, uint16_t port, const std::string& bus = "zarn0") {
+void JoinTo(Library& b, uint16_t port, const std::string& bus = "zarn0",
+            const std::string& host = "127.0.0.1") {
     b.config.remote = true;
-    b.config.remoteHost = "127.0.0.1";
+    b.config.remoteHost = host;
     b.config.remotePort = port;
     b.config.remoteBus = bus;
 }
@@ -176,7 +177,7 @@ TEST(SocketcandClient, TwoLibrariesOnOneBus) {
     Serve(a);
     const uint16_t port = a.server.Port();
     Library b;
-    JoinTo(b, port);
+    JoinTo(b, port, "zarn0", "localhost"); // a host name, looked up
     ASSERT_EQ(b.Open(), SimStatus::Ok) << b.said.All();
     ASSERT_EQ(b.OnlineObserving({0x10A, 0x200}), SimStatus::Ok);
 
