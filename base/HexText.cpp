@@ -31,3 +31,24 @@ void AppendHexByte(std::string& text, uint8_t byte) {
     text += HexDigitChar(byte >> 4u);
     text += HexDigitChar(byte);
 }
+
+std::optional<uint32_t> HexWordValue(std::string_view text, size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits || text.size() > 8) {
+        return std::nullopt;
+    }
+    uint32_t value = 0;
+    for (char c : text) {
+        const std::optional<uint8_t> digit = HexDigitValue(c);
+        if (!digit) {
+            return std::nullopt;
+        }
+        value = value << 4 | *digit;
+    }
+    return value;
+}
+
+void AppendHexDigits(std::string& text, uint32_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        text += HexDigitChar(value >> static_cast<unsigned>(shift));
+    }
+}

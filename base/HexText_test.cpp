@@ -50,4 +50,26 @@ TEST(HexTextTest, FormatsUpperCaseAndReadsBack) {
     }
 }
 
+TEST(HexTextTest, WordsOfUpToEightDigits) {
+    struct Case {
+        const char* text;
+        size_t maxDigits;
+        std::optional<uint32_t> value;
+    };
+    const Case cases[] = {
+        {"7fF", 8, 0x7FF},           {"0", 3, 0},
+        {"1FFFFFFF", 8, 0x1FFFFFFF}, {"FFFFFFFF", 8, 0xFFFFFFFF},
+        {"123", 2, std::nullopt},    {"123456789", 9, std::nullopt},
+        {"", 8, std::nullopt},       {"12g", 8, std::nullopt},
+        {"-1", 8, std::nullopt},     {"0x12", 8, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HexWordValue(c.text, c.maxDigits), c.value) << c.text;
+
+    std::string text;
+    AppendHexDigits(text, 0x123, 8);
+    AppendHexDigits(text, 0x1ABCDEF0, 3); // only the digits asked for
+    EXPECT_EQ(text, "00000123EF0");
+}
+
 } // namespace

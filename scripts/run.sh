@@ -50,12 +50,14 @@ client=$!
 # of Wine itself.
 # Wine's own helper processes are ended before the private display goes.
 (cd build/win64/bin &&
-  timeout 240 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$1/scripts/wine-run.sh" demo_tour.exe "$2" "$3" "$4" "$5"; rc=$?
+  timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    "$1/scripts/wine-run.sh" demo_tour.exe "$2" "$3" "$4" "$5" "$6" "$7"; rc=$?
     /usr/lib/wine/wineserver -k; exit $rc' tour "$root" "$(winpath "$out")" \
     "$(winpath "$root/tools/demo_tour/open-failure.ini")" \
     "$(winpath "$root/tools/demo_tour/socketcand.ini")" \
-    "$(winpath "$out/socketcand-client.txt")") ||
+    "$(winpath "$out/socketcand-client.txt")" \
+    "$(winpath "$root/tools/demo_tour/two-demos-serving.ini")" \
+    "$(winpath "$root/tools/demo_tour/two-demos-joined.ini")") ||
   { kill "$client" 2>/dev/null; echo "run: the tour failed"; exit 1; }
 wait "$client" || true
 

@@ -1,7 +1,9 @@
 #include "simulator/core/ConfigParser.h"
 
 #include <cstdlib>
-#include <set>
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <type_traits>
 
 #include "base/HexText.h"
@@ -59,7 +61,7 @@ bool ParseHex(std::string_view text, long long& value) {
 
 // How a key's value is written and checked. Count is an Integer whose every
 // fault reads "<key>: expected <minimum> to <maximum>".
-enum class ValueKind { Integer, Flag, HexId, Count, FaultList, Path, Endpoint, Name };
+enum class ValueKind { Integer, Flag, HexId, Count, FaultList, Path, Endpoint, HostEndpoint, Name };
 
 // A key's value once read: `number` for Integer, Flag, HexId and Count,
 // `codes` for FaultList, `text` for Path.
@@ -111,6 +113,17 @@ void StoreSocketcandBus(ParsedConfig& parsed, const KeyValue& value) {
     parsed.config.socketcandBus = std::string(value.text);
 }
 
+void StoreRemote(ParsedConfig& parsed, const KeyValue& value) {
+    const size_t colon = value.text.rfind(':');
+    parsed.config.remoteHost = std::string(value.text.substr(0, colon));
+    parsed.config.remotePort = static_cast<uint16_t>(value.number);
+    parsed.config.remote = true;
+}
+
+void StoreRemoteBus(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.remoteBus = std::string(value.text);
+}
+
 struct ConfigKey {
     const char* name;
     ValueKind kind;
@@ -142,7 +155,13 @@ static const ConfigKey kConfigKeys[] = {
     {"replay_loop", ValueKind::Flag, 0, 1, StoreNumber<&SimConfig::replayLoop>},
     {"socketcand", ValueKind::Endpoint, 1, 65535, StoreSocketcand},
     {"socketcand_bus", ValueKind::Name, 1, 15, StoreSocketcandBus},
+    {"socketcand_remote", ValueKind::HostEndpoint, 1, 65535, StoreRemote},
+    {"socketcand_remote_bus", ValueKind::Name, 1, 15, StoreRemoteBus},
 };
+
+// The keys that describe the simulated bus, which a remote bus replaces.
+constexpr const char* kSimulatedBusKeys[] = {"replay", "replay_loop", "unit1_faults",
+                                             "unit2_faults", "unit3_faults"};
 
 // "127.0.0.1" -> true; four decimal numbers 0 to 255, nothing else.
 bool IsDottedIpv4(std::string_view text) {
@@ -168,6 +187,24 @@ bool IsDottedIpv4(std::string_view text) {
         pos = end + 1;
     }
     return false;
+}
+
+// "vcan-gw.local" -> true: a host name's labels of letters, digits and '-',
+// separated by dots, at most 253 characters.
+bool IsHostName(std::string_view text) {
+    if (text.empty() || text.size() > 253 || text.front() == '.' || text.back() == '.') {
+        return false;
+    }
+    char previous = '.';
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || (c == '.' && previous != '.');
+        if (!ok) {
+            return false;
+        }
+        previous = c;
+    }
+    return true;
 }
 
 // A bus name goes between spaces in the protocol's commands: letters, digits,
@@ -287,6 +324,18 @@ bool ReadValue(const ConfigKey& key, std::string_view text, KeyValue& value, std
         value.text = text;
         return true;
     }
+    case ValueKind::HostEndpoint: {
+        const size_t colon = text.rfind(':');
+        if (colon == std::string_view::npos || !IsHostName(text.substr(0, colon)) ||
+            !ParseInteger(text.substr(colon + 1), value.number) || value.number < key.minimum ||
+            value.number > key.maximum) {
+            reason = name + ": expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+                            "65535";
+            return false;
+        }
+        value.text = text;
+        return true;
+    }
     case ValueKind::Name:
         if (text.size() < static_cast<size_t>(key.minimum) ||
             text.size() > static_cast<size_t>(key.maximum) || !IsBusName(text)) {
@@ -308,7 +357,7 @@ bool ReadValue(const ConfigKey& key, std::string_view text, KeyValue& value, std
 
 ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
     ParsedConfig parsed;
-    std::set<std::string> seen;
+    std::map<std::string, size_t> seen; // key -> its line
     size_t lineNumber = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -334,7 +383,7 @@ ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
         if (key == nullptr) {
             return fail("unknown key '" + name + "'");
         }
-        if (!seen.insert(name).second) {
+        if (!seen.emplace(name, lineNumber).second) {
             return fail("key '" + name + "' given twice");
         }
         KeyValue parsedValue;
@@ -345,6 +394,27 @@ ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
         key->store(parsed, parsedValue);
     }
     parsed.config.units.resize(parsed.unitCount);
+    if (parsed.config.remote) {
+        // The library never puts on a real bus a frame the user did not ask
+        // for. The first such key in the file is the one named.
+        const std::pair<const std::string, size_t>* first = nullptr;
+        for (const auto& entry : seen) {
+            const bool simulated =
+                std::find(std::begin(kSimulatedBusKeys), std::end(kSimulatedBusKeys),
+                          entry.first) != std::end(kSimulatedBusKeys) ||
+                (entry.first == "virtual_nodes" && parsed.config.virtualNodes);
+            if (simulated && (first == nullptr || entry.second < first->second)) {
+                first = &entry;
+            }
+        }
+        if (first != nullptr) {
+            return ConfigLoad{std::nullopt,
+                              ConfigError{fileName, first->second,
+                                          first->first + ": describes the simulated bus, which "
+                                                         "socketcand_remote replaces with the "
+                                                         "remote one"}};
+        }
+    }
     return ConfigLoad{parsed.config, {}};
 }
 

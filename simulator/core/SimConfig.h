@@ -54,6 +54,13 @@ struct SimConfig {
     std::string socketcandAddress;
     uint16_t socketcandPort = 0;
     std::string socketcandBus = "zarn0"; // the name a client opens
+    // A remote socketcand server whose bus the library joins in place of the
+    // simulated one; off without an address. The host is an IPv4 address or
+    // a name.
+    bool remote = false;
+    std::string remoteHost;
+    uint16_t remotePort = 0;
+    std::string remoteBus = "can0"; // the bus opened on that server
 };
 
 // "sim.ini", 4, "unknown key 'bitrate'" -> "sim.ini(4): unknown key 'bitrate'"

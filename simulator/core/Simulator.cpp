@@ -11,10 +11,13 @@ Simulator::Simulator(Clock clock, ConfigSource configSource, OutsideAccess* outs
       m_configSource(std::move(configSource)), m_outside(outside) {
     m_periodic.SetSequenceDone(
         [this](const std::vector<TimedFrame>& frames) { m_trace.PushSequence(frames); });
+    m_remoteAnswers.SetSequenceDone(
+        [this](const std::vector<TimedFrame>& frames) { m_trace.PushSequence(frames); });
 }
 
 Simulator::~Simulator() {
     StopOutside();
+    StopRemote();
 }
 
 void Simulator::StopOutside() {
@@ -74,8 +77,12 @@ SimStatus Simulator::Open(int32_t /*hardwareType*/, int32_t /*param1*/, int32_t 
     if (load.config->openStatus != 0) {
         return static_cast<SimStatus>(load.config->openStatus);
     }
+    if (load.config->remote && !StartRemote(*load.config)) {
+        return SimStatus::ResourceFailure;
+    }
     if (m_outside != nullptr && load.config->socketcand) {
         if (!m_outside->Start(*load.config, m_exchange)) {
+            StopRemote();
             return SimStatus::ResourceFailure;
         }
         m_outsideStarted = true;
@@ -92,6 +99,7 @@ SimStatus Simulator::Close() {
         return phase;
     }
     StopOutside();
+    StopRemote();
     ResetSession();
     m_phase = Phase::Initialised;
     return SimStatus::Ok;
@@ -107,7 +115,15 @@ void Simulator::ResetSession() {
     m_requestDataDefined = false;
     m_periodic.SwitchOff();
     m_periodic.Suspend();
-    m_periodic.SetUnits(m_config.units);
+    // On a remote bus the units are real ones: nothing answers in their place.
+    m_periodic.SetUnits(m_config.remote ? std::vector<ControlUnit>{} : m_config.units);
+    std::vector<uint32_t> unitIds;
+    for (const ControlUnit& unit : m_config.units) {
+        unitIds.push_back(unit.responseId);
+    }
+    m_remoteAnswers.SetUnitIds(std::move(unitIds));
+    m_remoteAnswers.Clear();
+    m_remoteStamps.Reset();
     m_bus.ClearSources();
     m_nodes.clear();
     for (size_t i = 0; i < kVirtualMessageCount; ++i) {

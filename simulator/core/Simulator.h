@@ -23,6 +23,10 @@
 #include "simulator/core/OnlineBufferWriter.h"
 #include "simulator/core/OutsideAccess.h"
 #include "simulator/core/PeriodicRequest.h"
+#include "simulator/core/RemoteAnswers.h"
+#include "simulator/core/RemoteBus.h"
+#include "simulator/core/RemoteExchange.h"
+#include "simulator/core/RemoteStamps.h"
 #include "simulator/core/SimConfig.h"
 #include "simulator/core/SimStatus.h"
 #include "simulator/core/TraceQueue.h"
@@ -58,6 +62,13 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
 #undef ZARN_FUNCTION
 
     enum class Phase { Uninitialised, Initialised, Opened, Online };
+    // The remote bus joined in place of the simulated one when the
+    // configuration names a server (socketcand_remote); without it such an
+    // Open fails with ResourceFailure.
+    void SetRemoteBus(RemoteBus* remote) {
+        m_remote = remote;
+    }
+
     Phase CurrentPhase() const {
         return m_phase;
     }
@@ -81,10 +92,21 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
     SimStatus NeedOpenedOffline() const;
     SimStatus NeedInitialisedNotOpened() const;
     void FrameOnBus(const TimedFrame& frame) override;
+    // A frame on the bus, shown to the demo and to outside tools, who get it
+    // at unixEndNs.
+    void FrameCarried(const TimedFrame& frame, uint64_t unixEndNs);
     void BuildBus(uint64_t nowNs);
     void ResetSession();
     void TakeOutsideFrames();
     void StopOutside();
+
+    // The remote bus (SimulatorRemote.cpp).
+    bool StartRemote(const SimConfig& config);
+    void StopRemote();
+    void BuildRemoteBus(uint64_t nowNs);
+    void AdvanceRemote(uint64_t nowNs);
+    void SendRemote(int32_t count);
+    void StopRemoteBus();
 
     Clock m_clock;
     Clock m_unixClock;
@@ -126,6 +148,14 @@ class Simulator : public ZarnApiCalls<SimStatus>, private FrameSink {
     bool m_newFrameSinceFetch = false;
     TimedFrame m_lastFrame;
     uint32_t m_fetchCalls = 0;
+
+    // The remote bus, when joined: its frames bypass the bus model.
+    RemoteBus* m_remote = nullptr;
+    bool m_remoteStarted = false;
+    RemoteExchange m_remoteExchange;
+    RemoteStamps m_remoteStamps;
+    RemoteAnswers m_remoteAnswers;
+    std::vector<RemoteFrame> m_remoteBatch;
 
     // The buffer handed out; untouched until it is released.
     OnlineBufferWriter m_buffer;

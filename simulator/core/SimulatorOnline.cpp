@@ -19,6 +19,7 @@ SimStatus Simulator::GoOffline(int32_t channel) {
     m_periodic.Suspend();
     m_bus.ClearSources();
     m_exchange.SetBusRunning(false);
+    StopRemoteBus();
     m_receiving = false;
     m_phase = Phase::Opened;
     return SimStatus::Ok;
@@ -35,6 +36,10 @@ SimStatus Simulator::SendFrame(int32_t channel, int32_t count) {
         return SimStatus::NoTransmitFrame;
     }
     AdvanceToNow();
+    if (m_config.remote) {
+        SendRemote(count);
+        return SimStatus::Ok;
+    }
     const uint64_t nowNs = m_clock();
     for (int32_t i = 0; i < count; ++i) {
         if (!m_receiving || !m_transmitQueue.Push(m_transmitFrame, nowNs)) {
@@ -175,6 +180,10 @@ void Simulator::AdvanceToNow() {
         return;
     }
     const uint64_t nowNs = m_clock();
+    if (m_config.remote) {
+        AdvanceRemote(nowNs);
+        return;
+    }
     if (nowNs > kMaxCatchUpNs && nowNs - kMaxCatchUpNs > m_bus.FreeAtNs()) {
         m_bus.SkipIdleTo(nowNs - kMaxCatchUpNs);
     }
@@ -195,8 +204,12 @@ void Simulator::TakeOutsideFrames() {
 }
 
 void Simulator::FrameOnBus(const TimedFrame& frame) {
+    FrameCarried(frame, m_wallTie.UnixNs(frame.endNs));
+}
+
+void Simulator::FrameCarried(const TimedFrame& frame, uint64_t unixEndNs) {
     // Outside tools hear the bus whatever the interface's rate, at the PC's time.
-    m_exchange.Publish(frame, frame.frame.outsideClient, m_wallTie.UnixNs(frame.endNs));
+    m_exchange.Publish(frame, frame.frame.outsideClient, unixEndNs);
     if (!m_receiving) {
         return;
     }

@@ -154,6 +154,10 @@ void Simulator::BuildBus(uint64_t nowNs) {
     const double interfaceRate = RateFromBitTimingWord(m_bitTimingWord);
     const double busRate = static_cast<double>(m_config.busBitRate);
     m_receiving = RatesMatch(busRate, interfaceRate);
+    if (m_config.remote) {
+        BuildRemoteBus(nowNs);
+        return;
+    }
     m_bus.SetBitTimeNs(BitTimeNs(m_receiving ? interfaceRate : busRate));
     m_bus.Reset(nowNs);
     if (m_config.replay) {

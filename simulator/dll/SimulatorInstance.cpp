@@ -6,6 +6,7 @@
 #include <string>
 
 #include "simulator/core/ConfigLoader.h"
+#include "simulator/socketcand/SocketcandClient.h"
 #include "simulator/socketcand/SocketcandServer.h"
 
 namespace {
@@ -78,8 +79,9 @@ zarnsim::ConfigLoad LoadConfiguration() {
     return load;
 }
 
-// What the socketcand server has to say: a port it cannot listen on, a
-// client leaving with the frames it lost.
+// What the socketcand server and client have to say: a port that cannot be
+// listened on, a client leaving with the frames it lost, a remote server that
+// cannot be joined, a connection lost and back.
 void ReportServerMessage(const std::string& text) {
     const std::string message = "ZARNAPI simulator: " + text + "\n";
     OutputDebugStringA(message.c_str());
@@ -90,8 +92,12 @@ void ReportServerMessage(const std::string& text) {
 } // namespace
 
 zarnsim::Simulator& TheSimulator() {
-    // The server is made first so that it outlives the simulator that uses it.
+    // The server and the client are made first so that they outlive the
+    // simulator that uses them.
     static zarnsim::socketcand::SocketcandServer server(MonotonicNs, ReportServerMessage);
+    static zarnsim::socketcand::SocketcandClient client(MonotonicNs, ReportServerMessage);
     static zarnsim::Simulator simulator(MonotonicNs, LoadConfiguration, &server);
+    static const bool joined = (simulator.SetRemoteBus(&client), true);
+    (void)joined;
     return simulator;
 }

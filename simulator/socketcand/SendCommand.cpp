@@ -1,33 +1,12 @@
 #include "simulator/socketcand/SendCommand.h"
 
 #include <cstdint>
-#include <optional>
+
+#include "base/HexText.h"
 
 namespace zarnsim::socketcand {
 
 namespace {
-
-// 1 to maxDigits hex digits -> value.
-std::optional<uint32_t> ParseHexWord(std::string_view text, size_t maxDigits) {
-    if (text.empty() || text.size() > maxDigits) {
-        return std::nullopt;
-    }
-    uint32_t value = 0;
-    for (char c : text) {
-        uint32_t digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<uint32_t>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<uint32_t>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<uint32_t>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value << 4 | digit;
-    }
-    return value;
-}
 
 SendParse Refuse(const char* reason) {
     SendParse parse;
@@ -37,26 +16,35 @@ SendParse Refuse(const char* reason) {
 
 } // namespace
 
-SendParse ParseSendArguments(const std::vector<std::string_view>& arguments) {
-    if (arguments.size() < 2) {
-        return Refuse("send needs an identifier and a length");
-    }
-    const std::optional<uint32_t> id = ParseHexWord(arguments[0], 8);
+std::optional<CanFrame> IdentifierFrame(std::string_view text) {
+    const std::optional<uint32_t> id = HexWordValue(text, 8);
     if (!id) {
-        return Refuse("bad identifier");
+        return std::nullopt;
     }
-    SendParse parse;
-    CanFrame& frame = parse.frame;
-    if (arguments[0].size() == 8 || *id > kMaxStdIdentifier) {
+    CanFrame frame;
+    if (text.size() == 8 || *id > kMaxStdIdentifier) {
         frame.format = IdentifierFormat::Extended;
         frame.id = *id & 0x7FFFFFFFu;
         if (frame.id > kMaxExtendedIdentifier) {
-            return Refuse("bad identifier");
+            return std::nullopt;
         }
     } else {
         frame.id = *id;
     }
-    const std::optional<uint32_t> length = ParseHexWord(arguments[1], 2);
+    return frame;
+}
+
+SendParse ParseSendArguments(const std::vector<std::string_view>& arguments) {
+    if (arguments.size() < 2) {
+        return Refuse("send needs an identifier and a length");
+    }
+    const std::optional<CanFrame> identified = IdentifierFrame(arguments[0]);
+    if (!identified) {
+        return Refuse("bad identifier");
+    }
+    SendParse parse;
+    parse.frame = *identified;
+    const std::optional<uint32_t> length = HexWordValue(arguments[1], 2);
     if (!length) {
         return Refuse("bad length");
     }
@@ -66,9 +54,10 @@ SendParse ParseSendArguments(const std::vector<std::string_view>& arguments) {
     if (arguments.size() - 2 != *length) {
         return Refuse("byte count differs from length");
     }
+    CanFrame& frame = parse.frame;
     frame.length = static_cast<uint8_t>(*length);
     for (size_t i = 0; i < frame.length; ++i) {
-        const std::optional<uint32_t> byte = ParseHexWord(arguments[2 + i], 2);
+        const std::optional<uint32_t> byte = HexWordValue(arguments[2 + i], 2);
         if (!byte) {
             return Refuse("bad data byte");
         }
@@ -76,6 +65,23 @@ SendParse ParseSendArguments(const std::vector<std::string_view>& arguments) {
     }
     parse.ok = true;
     return parse;
+}
+
+void AppendSendCommand(const CanFrame& frame, std::string& out) {
+    out += "< send ";
+    if (frame.format == IdentifierFormat::Extended) {
+        AppendHexDigits(out, frame.id & kMaxExtendedIdentifier, 8);
+    } else {
+        AppendHexDigits(out, frame.id & kMaxStdIdentifier, 3);
+    }
+    const size_t length = frame.length < kMaxCanDataBytes ? frame.length : kMaxCanDataBytes;
+    out.push_back(' ');
+    out.push_back(static_cast<char>('0' + length));
+    for (size_t i = 0; i < length; ++i) {
+        out.push_back(' ');
+        AppendHexByte(out, frame.data[i]);
+    }
+    out += " >";
 }
 
 } // namespace zarnsim::socketcand

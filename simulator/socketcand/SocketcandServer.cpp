@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "simulator/socketcand/SocketcandHub.h"
 #include "simulator/socketcand/Sockets.h"
@@ -46,6 +47,16 @@ bool Flush(Connection& connection, SocketcandHub& hub, uint32_t id, uint64_t now
         if (connection.written < connection.pending.size()) {
             return true; // the socket's buffer is full; go on when it is writable
         }
+    }
+}
+
+// Ends the connections whose ids are in `ended`, their figures to the log.
+void CloseEnded(const std::vector<uint32_t>& ended, std::map<uint32_t, Connection>& connections,
+                SocketcandHub& hub) {
+    for (uint32_t id : ended) {
+        CloseSocket(connections[id].socket);
+        connections.erase(id);
+        hub.Disconnected(id);
     }
 }
 
@@ -165,11 +176,7 @@ void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName, BusExc
             }
             highest = connection.socket > highest ? connection.socket : highest;
         }
-        for (uint32_t id : ended) {
-            CloseSocket(connections[id].socket);
-            connections.erase(id);
-            hub.Disconnected(id);
-        }
+        CloseEnded(ended, connections, hub);
 
         timeval wait{0, kWakeUpMicroseconds};
         const int ready = select(SelectWidth(highest), &readable, &writable, nullptr, &wait);
@@ -190,11 +197,7 @@ void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName, BusExc
                 ended.push_back(id);
             }
         }
-        for (uint32_t id : ended) {
-            CloseSocket(connections[id].socket);
-            connections.erase(id);
-            hub.Disconnected(id);
-        }
+        CloseEnded(ended, connections, hub);
         // After the reads, so that clients that just left make room.
         if (FD_ISSET(listener, &readable)) {
             const Socket client = accept(listener, nullptr, nullptr);

@@ -1,4 +1,4 @@
-// The few socket calls the listener needs, on Winsock (the DLL) and on POSIX
+// The few socket calls the listener and the client need, on Winsock (the DLL) and on POSIX
 // (the native tests and the benchmark): the two differ only in names.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/select.h>
@@ -35,6 +36,13 @@ inline bool SetNonBlocking(Socket s) {
     return ioctlsocket(s, FIONBIO, &on) == 0;
 }
 constexpr int kSendFlags = 0;
+// A non-blocking connect under way.
+inline bool LastCallInProgress() {
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+}
+inline bool IsRefused(int error) {
+    return error == WSAECONNREFUSED;
+}
 // select's first argument is ignored by Winsock.
 inline int SelectWidth(Socket) {
     return 0;
@@ -56,6 +64,12 @@ inline bool SetNonBlocking(Socket s) {
     return flags >= 0 && fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 constexpr int kSendFlags = MSG_NOSIGNAL; // a closed peer is an error, not a signal
+inline bool LastCallInProgress() {
+    return errno == EINPROGRESS;
+}
+inline bool IsRefused(int error) {
+    return error == ECONNREFUSED;
+}
 inline int SelectWidth(Socket highest) {
     return highest + 1;
 }

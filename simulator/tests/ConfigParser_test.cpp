@@ -45,6 +45,18 @@ TEST(ConfigParser, GoodLines) {
              return c.socketcand && c.socketcandAddress == "127.0.0.1" &&
                     c.socketcandPort == 29536 && c.socketcandBus == "vcan_1.x";
          }},
+        {"", [](const SimConfig& c) { return !c.remote && c.remoteBus == "can0"; }},
+        {"socketcand_remote = 192.168.1.20:29536",
+         [](const SimConfig& c) {
+             return c.remote && c.remoteHost == "192.168.1.20" && c.remotePort == 29536 &&
+                    c.remoteBus == "can0";
+         }},
+        {"socketcand_remote = raspberrypi.local:29536\nsocketcand_remote_bus = zarn0\n"
+         "virtual_nodes = 0\nunit1_id = 7E8\nopen_status = 3\nsocketcand = 127.0.0.1:29537",
+         [](const SimConfig& c) {
+             return c.remote && c.remoteHost == "raspberrypi.local" && c.remoteBus == "zarn0" &&
+                    c.units[0].responseId == 0x7E8 && c.openStatus == 3 && c.socketcand;
+         }},
     };
     for (const GoodConfigCase& c : cases) {
         const ConfigLoad load = ParseConfigText(c.text, "sim.ini");
@@ -88,6 +100,32 @@ TEST(ConfigParser, BadLinesNameTheirLineAndReason) {
          "socketcand_bus: expected 1 to 15 letters, digits, '_', '-' or '.'"},
         {"socketcand_bus = a_name_of_16_chr", 1,
          "socketcand_bus: expected 1 to 15 letters, digits, '_', '-' or '.'"},
+        {"socketcand_remote = pi..local:29536", 1,
+         "socketcand_remote: expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+         "65535"},
+        {"socketcand_remote = pi_4:29536", 1,
+         "socketcand_remote: expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+         "65535"},
+        {"socketcand_remote = :29536", 1,
+         "socketcand_remote: expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+         "65535"},
+        {"socketcand_remote = pi:0", 1,
+         "socketcand_remote: expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+         "65535"},
+        {"socketcand_remote_bus = can 0", 1,
+         "socketcand_remote_bus: expected 1 to 15 letters, digits, '_', '-' or '.'"},
+        {"socketcand_remote = pi:29536\n\nreplay = a.log", 3,
+         "replay: describes the simulated bus, which socketcand_remote replaces with the remote "
+         "one"},
+        {"replay_loop = 0\nsocketcand_remote = pi:29536", 1,
+         "replay_loop: describes the simulated bus, which socketcand_remote replaces with the "
+         "remote one"},
+        {"socketcand_remote = pi:29536\nvirtual_nodes = 1", 2,
+         "virtual_nodes: describes the simulated bus, which socketcand_remote replaces with the "
+         "remote one"},
+        {"socketcand_remote = pi:29536\nunit3_faults = 0301\nreplay = a.log", 2,
+         "unit3_faults: describes the simulated bus, which socketcand_remote replaces with the "
+         "remote one"},
     };
     for (const BadConfigCase& c : cases) {
         const ConfigLoad load = ParseConfigText(c.text, "sim.ini");

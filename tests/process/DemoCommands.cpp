@@ -10,6 +10,8 @@
 //   send                  "Send CAN Frame"
 //   observed 300 DEADBEEF an observed row of 300 (not the Last Frame row) shows these data
 //   later                 the first observed row shows a later frame than now
+//   periodic              switches the periodic request (its check box)
+//   trace 101:Tx 541:Rx   the trace shows exactly these rows (identifier and direction)
 //   close                 back to the start, then "Close"
 #include <cstdio>
 #include <iostream>
@@ -75,6 +77,19 @@ bool Run(DemoWalk& demo, const std::string& line) {
         return demo.Await("the first observed row to show a later frame", [&] {
             const std::vector<ShownRow> now = demo.Rows(IDC_LIST_OBSERVED);
             return !now.empty() && now[0].time > before[0].time;
+        });
+    }
+    if (verb == "periodic")
+        return demo.Click({IDC_CHECK_PERIODIC});
+    if (verb == "trace") {
+        std::vector<std::string> expected;
+        for (std::string row; words >> row;)
+            expected.push_back(row);
+        return demo.Await("trace rows " + line.substr(6), [&] {
+            std::vector<std::string> shown;
+            for (const ShownRow& row : demo.Rows(IDC_LIST_TRACE))
+                shown.push_back(row.id + ":" + row.direction);
+            return shown == expected;
         });
     }
     if (verb == "close")

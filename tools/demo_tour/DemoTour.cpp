@@ -7,8 +7,10 @@
 // named by the third argument, serves the bus over socketcand to a python-can
 // script that scripts/run.sh started (socketcand_tour.py): its frame shows in
 // an observed row, and what it read of Send CAN Frame in the file named by the
-// fourth argument. scripts/run.sh turns the pictures into PNGs and an
-// animated GIF.
+// fourth argument. A last pair of demos shares one bus: demo A serves its
+// virtual bus (the fifth argument's configuration), demo B's library joins it
+// as a socketcand client (the sixth's), side by side. scripts/run.sh turns the
+// pictures into PNGs and an animated GIF.
 #include <windows.h>
 
 #include <cstdio>
@@ -225,16 +227,51 @@ bool CanToolOnTheBus(Tour& tour, const char* configPath, const char* reportPath)
     return true;
 }
 
+// A demo started with the simulator configuration at configPath.
+bool StartWith(DemoWalk& demo, const char* configPath) {
+    SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", configPath);
+    const bool started = demo.Start(ProgramFolder());
+    SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", nullptr);
+    return started || Fail(demo.Failure());
+}
+
+// Two demos side by side on one bus: A serves its virtual bus, B's library
+// joins it; B's rows show A's virtual nodes.
+bool TwoDemosOnOneBus(Tour& tour, const char* servingConfig, const char* joinedConfig) {
+    DemoWalk a;
+    DemoWalk b;
+    if (!StartWith(a, servingConfig) || !a.WalkToPolling() || !StartWith(b, joinedConfig))
+        return Fail(a.Failure() + b.Failure());
+    RECT area;
+    GetWindowRect(a.Dialog(), &area);
+    SetWindowPos(a.Dialog(), nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(b.Dialog(), nullptr, area.right - area.left, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    if (!b.WalkToPolling() || !b.AwaitObservedRowsAndLastFrame(kStartUpObserved))
+        return Fail(b.Failure());
+    if (!tour.Record("two-demos",
+                     "Two demos on one bus: the left one's library serves its virtual bus "
+                     "(socketcand = 127.0.0.1:29537), the right one's joins it "
+                     "(socketcand_remote = 127.0.0.1:29537, socketcand_remote_bus = zarn0) and "
+                     "shows the left one's virtual nodes in its observed rows.",
+                     a.Dialog(), b.Dialog()))
+        return false;
+    if (!b.WalkBackToStart() || !b.Close() || !a.WalkBackToStart() || !a.Close())
+        return Fail(a.Failure() + b.Failure());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
+    if (argc != 7) {
         std::fprintf(stderr, "usage: demo_tour OUTPUT-FOLDER OPEN-FAILURE-CONFIG "
-                             "SOCKETCAND-CONFIG SOCKETCAND-REPORT\n");
+                             "SOCKETCAND-CONFIG SOCKETCAND-REPORT SERVING-CONFIG JOINED-CONFIG\n");
         return 2;
     }
     Tour tour(argv[1]);
-    return TypicalRun(tour) && OpenFailure(tour, argv[2]) && CanToolOnTheBus(tour, argv[3], argv[4])
+    return TypicalRun(tour) && OpenFailure(tour, argv[2]) &&
+                   CanToolOnTheBus(tour, argv[3], argv[4]) &&
+                   TwoDemosOnOneBus(tour, argv[5], argv[6])
                ? 0
                : 1;
 }
