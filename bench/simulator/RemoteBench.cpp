@@ -7,7 +7,6 @@
 // of one core in both runs; then B's extra share for the full bus (goal: at
 // most 5 %).
 //   sim_remote_bench [seconds]   (default 10)
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "bench/simulator/FullLoadConfig.h"
+#include "bench/simulator/ProcessClocks.h"
 #include "simulator/core/Simulator.h"
 #include "simulator/socketcand/ClientSession.h"
 #include "simulator/socketcand/SocketcandClient.h"
@@ -28,19 +28,6 @@ namespace {
 
 constexpr uint32_t kBitRate = 1000000;
 constexpr uint32_t kBitTimingWord = 0x1440; // 1 Mbit/s
-
-uint64_t MonotonicNs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void OpenAndDownload(Simulator& sim) {
     int32_t handle = 0;

@@ -9,7 +9,6 @@
 // the bus carried), and the library's CPU share of one core; then the extra
 // share the clients cost (goal: at most 5 %).
 //   sim_socketcand_bench [seconds]   (default 10)
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "bench/simulator/FullLoadConfig.h"
+#include "bench/simulator/ProcessClocks.h"
 #include "simulator/core/Simulator.h"
 #include "simulator/socketcand/ClientSession.h"
 #include "simulator/socketcand/SocketcandServer.h"
@@ -34,19 +34,6 @@ using namespace socketcand::net;
 constexpr int kClients = 4;
 constexpr uint32_t kBitRate = 1000000;
 constexpr uint32_t kBitTimingWord = 0x1440; // 1 Mbit/s
-
-uint64_t MonotonicNs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The full load of FullLoadConfig.h, served over socketcand on a free port.
 SimConfig FullLoadWithSocketcand() {

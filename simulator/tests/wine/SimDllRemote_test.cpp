@@ -11,8 +11,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <atomic>
 #include <functional>
 #include <map>
@@ -27,17 +25,6 @@ namespace simdll {
 namespace {
 
 using S = zarnsim::SimStatus;
-
-size_t ThreadsOfThisProcess() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    size_t count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
-    CloseHandle(snapshot);
-    return count;
-}
 
 // What the library says on the debugger output: OutputDebugStringA raises an
 // exception that a vectored handler sees before any debugger would.

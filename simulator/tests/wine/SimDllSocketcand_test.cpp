@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <cstdio>
 #include <string>
 
@@ -32,17 +30,6 @@ class SimDllSocketcand : public SimDllTest {
         SimDllTest::TearDown();
     }
 };
-
-size_t ThreadsOfThisProcess() {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    size_t count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
-    CloseHandle(snapshot);
-    return count;
-}
 
 uint16_t FreeLoopbackPort() {
     const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <fstream>
 
 #include "control/SettingsDownload.h"
@@ -11,6 +13,17 @@ namespace simdll {
 
 zarnsim::SimStatus AsStatus(ZARN_STATUS status) {
     return static_cast<zarnsim::SimStatus>(status);
+}
+
+size_t ThreadsOfThisProcess() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    size_t count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId() ? 1 : 0;
+    CloseHandle(snapshot);
+    return count;
 }
 
 void SimDllTest::SetUp() {

@@ -1,8 +1,9 @@
 // Shared by the DLL tests: binding ZARNAPI.dll from beside the test program,
-// bringing it into a phase, its configuration file, and fetching a buffer read
-// back by the demo's reader.
+// bringing it into a phase, its configuration file, fetching a buffer read
+// back by the demo's reader, and counting the threads the library leaves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,5 +42,8 @@ class SimDllTest : public ::testing::Test {
 };
 
 zarnsim::SimStatus AsStatus(ZARN_STATUS status);
+
+// The threads this process has now.
+size_t ThreadsOfThisProcess();
 
 } // namespace simdll
