@@ -133,9 +133,14 @@ class LogFileTest : public DemoDialogTest {
         EXPECT_TRUE(m_log.WaitUntilWritten(kWriterPatienceMs));
         return FileText(LogPath());
     }
+    // The dialog keeps the last frame counter it showed for the whole process
+    // (never reset), so these counters are this suite's own: a counter another
+    // test left behind would hide the Last Frame.
+    static constexpr uint16_t kCounter = 0x0A01, kNextCounter = 0x0A02, kLastCounter = 0x0A03;
+
     void FetchAll() {
         Fetch(OnlineBufferBuilder()
-                  .LastFrame(5, RecordOf(kLastFrame))
+                  .LastFrame(kCounter, RecordOf(kLastFrame))
                   .ObservedUpdates(1, {EncodeObservedUpdate(1, FieldsOf(kUpdateOf200)),
                                        EncodeObservedUpdate(2, FieldsOf(kUpdateOf300)),
                                        EncodeObservedUpdate(9, FieldsOf(kUpdateOf200)),
@@ -147,7 +152,7 @@ class LogFileTest : public DemoDialogTest {
         // Shown once: the same counter again, the first part of a sequence;
         // the Last Frame row (row 3 now) named by an update.
         Fetch(OnlineBufferBuilder()
-                  .LastFrame(5, RecordOf(kLastFrame))
+                  .LastFrame(kCounter, RecordOf(kLastFrame))
                   .ObservedUpdates(1, {EncodeObservedUpdate(3, FieldsOf(kUpdateOfLastFrameRow))})
                   .Trace(kBufferedTraceKind, kFirstPartFlag,
                          {RecordOf(kSequence[0]), RecordOf(kSequence[1])}),
@@ -167,9 +172,11 @@ class LogFileTest : public DemoDialogTest {
 // taken as the PC's clock.
 TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceInTimeOrderAndReadsBack) {
     FetchAll();
-    EXPECT_EQ(ListRows(IDC_LIST_OBSERVED)[2][2], "XTD");  // shown, though not logged
-    EXPECT_EQ(ListRows(IDC_LIST_OBSERVED)[3][4], "77  "); // shown, though not logged
-    g_pcNowNs += 3'000'000'000; // the PC's clock is asked once, at the first fetch
+    const auto observed = ListRows(IDC_LIST_OBSERVED);
+    ASSERT_EQ(observed.size(), 4u);    // three observed rows and the Last Frame row
+    EXPECT_EQ(observed[2][2], "XTD");  // shown, though not logged
+    EXPECT_EQ(observed[3][4], "77  "); // shown, though not logged
+    g_pcNowNs += 3'000'000'000;        // the PC's clock is asked once, at the first fetch
     for (int tick = 0; tick < 9; ++tick)
         Tick();
     EXPECT_EQ(LogText(), ""); // still in the buffer
@@ -177,9 +184,9 @@ TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceInTimeOrderAndReadsBack) {
     std::string afterTicks = LogText();
     EXPECT_NE(afterTicks, "");
     // The Last Frame again, by a new counter: already written.
-    Fetch(OnlineBufferBuilder().LastFrame(6, RecordOf(kLastFrame)), 1);
+    Fetch(OnlineBufferBuilder().LastFrame(kNextCounter, RecordOf(kLastFrame)), 1);
     // The last lines go out when the dialog ends.
-    Fetch(OnlineBufferBuilder().LastFrame(7, RecordOf(kLater)), 1);
+    Fetch(OnlineBufferBuilder().LastFrame(kLastCounter, RecordOf(kLater)), 1);
     EXPECT_EQ(LogText(), afterTicks);
     m_dialog->DestroyWindow();
 
