@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -128,17 +129,7 @@ SocketcandClient::SocketcandClient(Clock clock, Log log)
     : m_clock(std::move(clock)), m_log(std::move(log)) {}
 
 SocketcandClient::~SocketcandClient() {
-    if (!m_thread.joinable()) {
-        return;
-    }
-#ifdef _WIN32
-    // Only reached when the process ends with the library still open: its
-    // other threads are gone, and waiting here under the loader lock could hang.
-    m_stop = true;
-    m_thread.detach();
-#else
-    Stop();
-#endif
+    m_thread.EndWithOwner();
 }
 
 void SocketcandClient::Tell(Outcome outcome, std::string reason) {
@@ -162,13 +153,9 @@ bool SocketcandClient::Start(const SimConfig& config, RemoteExchange& exchange) 
         Stop();
         return false;
     };
-#ifdef _WIN32
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    if (!m_thread.StartSockets()) {
         return fail("Winsock did not start");
     }
-    m_socketsStarted = true;
-#endif
     target.address.sin_family = AF_INET;
     if (inet_pton(AF_INET, config.remoteHost.c_str(), &target.address.sin_addr) != 1) {
         auto lookup = std::make_shared<Lookup>();
@@ -193,8 +180,7 @@ bool SocketcandClient::Start(const SimConfig& config, RemoteExchange& exchange) 
         m_outcome = Outcome::Waiting;
         m_failReason.clear();
     }
-    m_stop = false;
-    m_thread = std::thread(&SocketcandClient::Run, this, target, &exchange, openEndNs);
+    m_thread.Start(&SocketcandClient::Run, this, target, &exchange, openEndNs);
     std::unique_lock<std::mutex> hold(m_lock);
     // The thread keeps the deadline itself; the wait's own bound is a safety net.
     m_told.wait_for(hold, std::chrono::nanoseconds(kOpenNs + kRetryNs),
@@ -209,16 +195,7 @@ bool SocketcandClient::Start(const SimConfig& config, RemoteExchange& exchange) 
 }
 
 void SocketcandClient::Stop() {
-    if (m_thread.joinable()) {
-        m_stop = true;
-        m_thread.join();
-    }
-#ifdef _WIN32
-    if (m_socketsStarted) {
-        WSACleanup();
-    }
-#endif
-    m_socketsStarted = false;
+    m_thread.Stop();
 }
 
 void SocketcandClient::Run(Target target, RemoteExchange* exchange, uint64_t openEndNs) {
@@ -264,7 +241,7 @@ void SocketcandClient::Run(Target target, RemoteExchange* exchange, uint64_t ope
         }
     };
 
-    while (!m_stop.load()) {
+    while (!m_thread.StopAsked()) {
         uint64_t nowNs = m_clock();
         if (firstFailed) {
             break; // Start says why

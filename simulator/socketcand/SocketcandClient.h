@@ -16,15 +16,14 @@
 //   client.Stop(): the thread has ended, the connection is closed
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "simulator/core/RemoteBus.h"
+#include "simulator/socketcand/SocketThread.h"
 
 namespace zarnsim::socketcand {
 
@@ -52,9 +51,7 @@ class SocketcandClient : public RemoteBus {
 
     Clock m_clock;
     Log m_log;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    bool m_socketsStarted = false;
+    SocketThread m_thread;
     std::mutex m_lock;
     std::condition_variable m_told;
     Outcome m_outcome = Outcome::Waiting;

@@ -66,29 +66,15 @@ SocketcandServer::SocketcandServer(Clock clock, Log log)
     : m_clock(std::move(clock)), m_log(std::move(log)) {}
 
 SocketcandServer::~SocketcandServer() {
-    if (!m_thread.joinable()) {
-        return;
-    }
-#ifdef _WIN32
-    // Only reached when the process ends with the library still open: its
-    // other threads are gone, and waiting here under the loader lock could hang.
-    m_stop = true;
-    m_thread.detach();
-#else
-    Stop();
-#endif
+    m_thread.EndWithOwner();
 }
 
 bool SocketcandServer::Start(const SimConfig& config, BusExchange& exchange) {
     Stop();
-#ifdef _WIN32
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    if (!m_thread.StartSockets()) {
         m_log("socketcand: Winsock did not start");
         return false;
     }
-    m_socketsStarted = true;
-#endif
     const std::string where =
         config.socketcandAddress + ":" + std::to_string(config.socketcandPort);
     sockaddr_in address{};
@@ -123,23 +109,13 @@ bool SocketcandServer::Start(const SimConfig& config, BusExchange& exchange) {
     socklen_t boundSize = sizeof bound;
     getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &boundSize);
     m_port = ntohs(bound.sin_port);
-    m_stop = false;
-    m_thread = std::thread(&SocketcandServer::Run, this, static_cast<uintptr_t>(listener),
-                           config.socketcandBus, &exchange);
+    m_thread.Start(&SocketcandServer::Run, this, static_cast<uintptr_t>(listener),
+                   config.socketcandBus, &exchange);
     return true;
 }
 
 void SocketcandServer::Stop() {
-    if (m_thread.joinable()) {
-        m_stop = true;
-        m_thread.join();
-    }
-#ifdef _WIN32
-    if (m_socketsStarted) {
-        WSACleanup();
-    }
-#endif
-    m_socketsStarted = false;
+    m_thread.Stop();
 }
 
 void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName, BusExchange* exchange) {
@@ -149,7 +125,7 @@ void SocketcandServer::Run(uintptr_t listenerHandle, std::string busName, BusExc
     std::vector<uint32_t> ended;
     char buffer[kReceiveBytes];
 
-    while (!m_stop.load()) {
+    while (!m_thread.StopAsked()) {
         uint64_t nowNs = m_clock();
         hub.DeliverPublished();
 

@@ -9,13 +9,12 @@
 //   server.Stop(): the thread has ended and the port is free again
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "simulator/core/OutsideAccess.h"
+#include "simulator/socketcand/SocketThread.h"
 
 namespace zarnsim::socketcand {
 
@@ -40,10 +39,8 @@ class SocketcandServer : public OutsideAccess {
 
     Clock m_clock;
     Log m_log;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    SocketThread m_thread;
     uint16_t m_port = 0;
-    bool m_socketsStarted = false;
 };
 
 } // namespace zarnsim::socketcand

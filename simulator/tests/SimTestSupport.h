@@ -1,5 +1,5 @@
-// Shared by the simulator's native tests: a clock the test moves by hand and
-// the demo's download sequence.
+// Shared by the simulator's native tests: a clock the test moves by hand, the
+// demo's download sequence and a fetch read back by the demo's reader.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,20 @@ struct ManualClock {
     uint64_t nowNs = 1'000'000'000; // start away from 0, as a real clock would
     void AdvanceMs(uint64_t ms) { nowNs += ms * 1'000'000; }
 };
+
+// One fetch read back by the demo's reader, the buffer then released.
+inline OnlineData FetchOnlineData(Simulator& sim) {
+    const uint8_t* buffer = nullptr;
+    uint16_t count = 0;
+    OnlineData data{};
+    if (sim.GetOnlineData(&buffer, &count) == SimStatus::Ok) {
+        data = ReadOnlineData(buffer, kMaxOnlineDataBytes, count);
+    } else {
+        data.blocksTaken = 0;
+    }
+    sim.ReleaseOnlineData();
+    return data;
+}
 
 // A simulator on a manual clock with a fixed configuration.
 struct SimulatorUnderTest {
@@ -42,19 +56,7 @@ struct SimulatorUnderTest {
         sim.GoOnline();
     }
 
-    // One fetch read back by the demo's reader, the buffer then released.
-    OnlineData Fetch() {
-        const uint8_t* buffer = nullptr;
-        uint16_t count = 0;
-        OnlineData data{};
-        if (sim.GetOnlineData(&buffer, &count) == SimStatus::Ok) {
-            data = ReadOnlineData(buffer, kMaxOnlineDataBytes, count);
-        } else {
-            data.blocksTaken = 0;
-        }
-        sim.ReleaseOnlineData();
-        return data;
-    }
+    OnlineData Fetch() { return FetchOnlineData(sim); }
 };
 
 } // namespace zarnsim

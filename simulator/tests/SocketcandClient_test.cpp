@@ -83,16 +83,7 @@ struct Library {
         DownloadSettings(sim, {3, 0x49C0}, identifiers); // 500 kbit/s
         return sim.GoOnline();
     }
-    OnlineData Fetch() {
-        const uint8_t* buffer = nullptr;
-        uint16_t count = 0;
-        OnlineData data{};
-        if (sim.GetOnlineData(&buffer, &count) == SimStatus::Ok) {
-            data = ReadOnlineData(buffer, kMaxOnlineDataBytes, count);
-        }
-        sim.ReleaseOnlineData();
-        return data;
-    }
+    OnlineData Fetch() { return FetchOnlineData(sim); }
 };
 
 // Library A serving its virtual bus on a free loopback port.

@@ -237,18 +237,7 @@ TEST_F(SimDllRemote, AnOpenThatCannotJoinFailsWithTheReasonAndLeavesNoThread) {
             c.Send("< error could not open bus >");
     });
     ScriptedServer mute([&](Connection& c, int) { c.Await("never", 5); });
-    uint16_t closedPort = 0;
-    {
-        const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        int size = sizeof address;
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-        closedPort = ntohs(address.sin_port);
-        closesocket(s);
-    }
+    const uint16_t closedPort = FreeLoopbackPort();
     struct Case {
         uint16_t port;
         std::string reason;

@@ -31,18 +31,6 @@ class SimDllSocketcand : public SimDllTest {
     }
 };
 
-uint16_t FreeLoopbackPort() {
-    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
-}
-
 // Connects to the port; what the first receive brings ("" when none came
 // within a second or nobody listens). With `then`, sends it and adds what
 // comes until the server ends the connection (which leaves the server's side

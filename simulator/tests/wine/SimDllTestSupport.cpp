@@ -1,5 +1,7 @@
 #include "SimDllTestSupport.h"
 
+#include <winsock2.h>
+
 #include <windows.h>
 
 #include <tlhelp32.h>
@@ -13,6 +15,18 @@ namespace simdll {
 
 zarnsim::SimStatus AsStatus(ZARN_STATUS status) {
     return static_cast<zarnsim::SimStatus>(status);
+}
+
+uint16_t FreeLoopbackPort() {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int size = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+    closesocket(s);
+    return ntohs(address.sin_port);
 }
 
 size_t ThreadsOfThisProcess() {

@@ -1,6 +1,6 @@
 // Shared by the DLL tests: binding ZARNAPI.dll from beside the test program,
 // bringing it into a phase, its configuration file, fetching a buffer read
-// back by the demo's reader, and counting the threads the library leaves.
+// back by the demo's reader, counting the threads the library leaves, and a free loopback port.
 #pragma once
 
 #include <cstddef>
@@ -45,5 +45,8 @@ zarnsim::SimStatus AsStatus(ZARN_STATUS status);
 
 // The threads this process has now.
 size_t ThreadsOfThisProcess();
+
+// A loopback port that no socket holds now (Winsock started by the caller).
+uint16_t FreeLoopbackPort();
 
 } // namespace simdll
