@@ -14,7 +14,7 @@
 
 #include "zarnapi/StdIdentifier.h"
 #include "bench/simulator/FullLoadConfig.h"
-#include "simulator/core/Simulator.h"
+#include "simulator/library/Simulator.h"
 
 namespace zarnsim {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "simulator/core/SimConfig.h"
+#include "simulator/config/SimConfig.h"
 
 namespace zarnsim {
 

@@ -18,10 +18,9 @@
 
 #include "bench/simulator/FullLoadConfig.h"
 #include "bench/simulator/ProcessClocks.h"
-#include "simulator/core/Simulator.h"
-#include "simulator/socketcand/ClientSession.h"
-#include "simulator/socketcand/SocketcandClient.h"
-#include "simulator/socketcand/SocketcandServer.h"
+#include "simulator/library/Simulator.h"
+#include "simulator/socketcand/server/ClientSession.h"
+#include "simulator/socketcand/server/SocketcandServer.h"
 
 namespace zarnsim {
 namespace {
@@ -58,9 +57,7 @@ void Poll(Simulator& sim, uint64_t endNs) {
 // for `seconds` (or stays offline when `quiet`), writes its frame count.
 void RunA(double seconds, bool quiet, int portPipe, int goPipe, int countPipe) {
     SimConfig config = FullLoadConfig(kBitRate);
-    config.socketcand = true;
-    config.socketcandAddress = "127.0.0.1";
-    config.socketcandPort = 0;
+    config.toolsServer = Endpoint{"127.0.0.1", 0};
     socketcand::SocketcandServer server(MonotonicNs, [](const std::string&) {});
     Simulator sim(
         MonotonicNs,
@@ -112,15 +109,15 @@ Run RunFor(double seconds, bool quiet) {
     (void)!read(portPipe[0], &port, sizeof port);
 
     SimConfig config;
-    config.remote = true;
-    config.remoteHost = "127.0.0.1";
-    config.remotePort = port;
-    config.remoteBus = "zarn0";
+    config.joinedServer = Endpoint{"127.0.0.1", port};
+    config.joinedBusName = "zarn0";
     config.busBitRate = kBitRate;
-    socketcand::SocketcandClient client(
-        MonotonicNs, [](const std::string& s) { std::fprintf(stderr, "%s\n", s.c_str()); });
-    Simulator sim(MonotonicNs, [&] { return ConfigLoad{config, {}}; });
-    sim.SetRemoteBus(&client);
+    Simulator sim(
+        MonotonicNs,
+        [&] {
+            return ConfigLoad{config, {}};
+        },
+        nullptr, [](const std::string& s) { std::fprintf(stderr, "%s\n", s.c_str()); });
     OpenAndDownload(sim);
     sim.GoOnline();
     // Past the server's pause before a client's first frame.

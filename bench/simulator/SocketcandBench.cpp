@@ -20,16 +20,16 @@
 
 #include "bench/simulator/FullLoadConfig.h"
 #include "bench/simulator/ProcessClocks.h"
-#include "simulator/core/Simulator.h"
-#include "simulator/socketcand/ClientSession.h"
-#include "simulator/socketcand/SocketcandServer.h"
-#include "simulator/socketcand/Sockets.h"
+#include "simulator/library/Simulator.h"
+#include "simulator/socketcand/server/ClientSession.h"
+#include "simulator/socketcand/server/SocketcandServer.h"
+#include "simulator/platform/Sockets.h"
 #include "zarnapi/StdIdentifier.h"
 
 namespace zarnsim {
 namespace {
 
-using namespace socketcand::net;
+using namespace net;
 
 constexpr int kClients = 4;
 constexpr uint32_t kBitRate = 1000000;
@@ -38,9 +38,7 @@ constexpr uint32_t kBitTimingWord = 0x1440; // 1 Mbit/s
 // The full load of FullLoadConfig.h, served over socketcand on a free port.
 SimConfig FullLoadWithSocketcand() {
     SimConfig config = FullLoadConfig(kBitRate);
-    config.socketcand = true;
-    config.socketcandAddress = "127.0.0.1";
-    config.socketcandPort = 0;
+    config.toolsServer = Endpoint{"127.0.0.1", 0};
     return config;
 }
 

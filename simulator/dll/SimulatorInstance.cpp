@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "simulator/core/ConfigLoader.h"
-#include "simulator/socketcand/SocketcandClient.h"
-#include "simulator/socketcand/SocketcandServer.h"
+#include "simulator/config/ConfigLoader.h"
+#include "simulator/socketcand/server/SocketcandServer.h"
 
 namespace {
 
@@ -92,12 +91,9 @@ void ReportServerMessage(const std::string& text) {
 } // namespace
 
 zarnsim::Simulator& TheSimulator() {
-    // The server and the client are made first so that they outlive the
-    // simulator that uses them.
+    // The server is made first so that it outlives the simulator that uses it.
     static zarnsim::socketcand::SocketcandServer server(MonotonicNs, ReportServerMessage);
-    static zarnsim::socketcand::SocketcandClient client(MonotonicNs, ReportServerMessage);
-    static zarnsim::Simulator simulator(MonotonicNs, LoadConfiguration, &server);
-    static const bool joined = (simulator.SetRemoteBus(&client), true);
-    (void)joined;
+    static zarnsim::Simulator simulator(MonotonicNs, LoadConfiguration, &server,
+                                        ReportServerMessage);
     return simulator;
 }

@@ -2,6 +2,6 @@
 // the configuration found beside the DLL (or named by ZARNAPI_SIM_CONFIG).
 #pragma once
 
-#include "simulator/core/Simulator.h"
+#include "simulator/library/Simulator.h"
 
 zarnsim::Simulator& TheSimulator();

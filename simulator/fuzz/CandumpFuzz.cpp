@@ -3,7 +3,7 @@
 // parser; a line that parses is printed as candump writes it and must parse
 // again to the same frame.
 #include "candump/CandumpLine.h"
-#include "simulator/core/ConfigLoader.h"
+#include "simulator/config/ConfigLoader.h"
 
 #include <cstdlib>
 #include <string>
@@ -59,7 +59,7 @@ void CheckLog(std::string_view text) {
     // Only skipped remote frames can put the first frame after the log's start.
     Check(config.replayFrames.front().offsetNs == 0 || config.replayRemoteFramesSkipped != 0);
     uint64_t previousNs = 0;
-    for (const ScriptedFrame& frame : config.replayFrames) {
+    for (const ReplayFrame& frame : config.replayFrames) {
         CheckFrame(frame.frame);
         Check(frame.offsetNs >= previousNs); // the replay never waits for the past
         previousNs = frame.offsetNs;

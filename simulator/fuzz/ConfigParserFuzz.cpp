@@ -1,6 +1,6 @@
 // Input: the text of a configuration file. What the parser accepts must lie
 // within the ranges the keys allow; what it refuses must say where and why.
-#include "simulator/core/ConfigParser.h"
+#include "simulator/config/ConfigParser.h"
 
 #include <cstdlib>
 #include <string_view>

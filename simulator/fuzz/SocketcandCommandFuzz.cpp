@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "simulator/core/BusExchange.h"
-#include "simulator/socketcand/ClientSession.h"
-#include "simulator/socketcand/CommandReader.h"
+#include "simulator/bus/ToolsExchange.h"
+#include "simulator/socketcand/server/ClientSession.h"
+#include "simulator/socketcand/protocol/CommandReader.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(command.size() <= CommandReader::kMaxPending);
     }
 
-    BusExchange exchange;
+    ToolsExchange exchange;
     exchange.SetBusRunning(true);
     ClientSession session(1, "zarn0");
     for (size_t pos = 0; pos < text.size(); pos += step) {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "simulator/socketcand/CommandReader.h"
-#include "simulator/socketcand/FrameLine.h"
-#include "simulator/socketcand/RemoteSession.h"
-#include "simulator/socketcand/SendCommand.h"
+#include "simulator/socketcand/protocol/CommandReader.h"
+#include "simulator/socketcand/protocol/FrameLine.h"
+#include "simulator/joined/ServerSession.h"
+#include "simulator/socketcand/protocol/SendCommand.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void Check(bool condition) {
 }
 
 struct Outcome {
-    std::vector<RemoteFrame> frames;
+    std::vector<ServerFrame> frames;
     std::vector<std::string> writes;
     bool raw = false;
     bool failed = false;
@@ -36,7 +36,7 @@ struct Outcome {
 };
 
 Outcome Read(std::string_view text, size_t step) {
-    RemoteSession session("can0", 0, 1);
+    ServerSession session("can0", 0, 1);
     Outcome outcome;
     for (size_t pos = 0; pos < text.size(); pos += step) {
         session.Received(text.substr(pos, step), 0);
@@ -54,7 +54,7 @@ Outcome Read(std::string_view text, size_t step) {
     outcome.skipped[2] = session.LongFramesSkipped();
     outcome.skipped[3] = session.BadLinesSkipped();
     // Each frame taken goes out again as a send command, in raw mode only.
-    for (const RemoteFrame& frame : outcome.frames) {
+    for (const ServerFrame& frame : outcome.frames) {
         Check(session.Send(frame.frame) == session.Raw());
     }
     std::string out;
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               write.compare(write.size() - 2, 2, " >") == 0);
     }
     for (size_t i = 0; i < whole.frames.size(); ++i) {
-        const RemoteFrame& frame = whole.frames[i];
+        const ServerFrame& frame = whole.frames[i];
         Check(SameFrame(frame.frame, split.frames[i].frame));
         Check(frame.serverNs == split.frames[i].serverNs);
         Check(frame.frame.length <= 8);

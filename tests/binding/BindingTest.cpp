@@ -14,18 +14,12 @@
 
 #include <string>
 
+#include "tests/support/SystemFolders.h"
+
 namespace {
 
-// The width of the library in otherbuild/: the one this program is not.
-std::string OtherBitness() {
-    return sizeof(void*) == 8 ? "32-bit" : "64-bit";
-}
-
-std::string SystemFolder() {
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    return std::string(path, length);
-}
+using zarn_test::OtherBitness;
+using zarn_test::SystemFolder;
 
 bool IsFile(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());

@@ -15,22 +15,15 @@
 #include <sstream>
 #include <string>
 
-#include "simulator/core/ConfigLoader.h"
+#include "simulator/config/ReplayLogLoader.h"
 #include "tests/support/DemoWalk.h"
+#include "tests/support/SystemFolders.h"
 #include "ui/resource.h"
 
 namespace {
 
-// The width of the library in otherbuild/: the one this program is not.
-std::string OtherBitness() {
-    return sizeof(void*) == 8 ? "32-bit" : "64-bit";
-}
-
-std::string SystemFolder() {
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    return std::string(path, length);
-}
+using zarn_test::OtherBitness;
+using zarn_test::SystemFolder;
 
 std::string SystemFolderLibrary() {
     return SystemFolder() + "\\ZARNAPI.dll";

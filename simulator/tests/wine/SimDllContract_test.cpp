@@ -1,7 +1,7 @@
 // Every exported function in every phase with good and bad arguments, called
 // through the demo's loader: the documented status, and no crash.
 #include "SimDllTestSupport.h"
-#include "simulator/tests/CallsByPhase.h"
+#include "simulator/tests/support/CallsByPhase.h"
 
 namespace simdll {
 namespace {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "SimDllTestSupport.h"
+#include "simulator/tests/support/LoopbackServer.h"
 
 namespace simdll {
 namespace {
@@ -47,102 +48,9 @@ std::string Said() {
     return g_said;
 }
 
-// One accepted connection of the scripted server.
-class Connection {
-  public:
-    explicit Connection(SOCKET s) : m_socket(s) {}
-    void Send(const std::string& text) {
-        send(m_socket, text.data(), static_cast<int>(text.size()), 0);
-    }
-    // Receives until `text` came or `seconds` passed; true when it came.
-    bool Await(const std::string& text, int seconds = 10) {
-        for (int i = 0; i < seconds * 20 && m_heard.find(text) == std::string::npos; ++i) {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(m_socket, &readable);
-            timeval wait{0, 50000};
-            if (select(0, &readable, nullptr, nullptr, &wait) == 1) {
-                char buffer[4096];
-                const int got = recv(m_socket, buffer, sizeof buffer, 0);
-                if (got <= 0) {
-                    return false;
-                }
-                m_heard.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        return m_heard.find(text) != std::string::npos;
-    }
-    // The handshake as socketcand answers it, for the bus `bus`.
-    bool Handshake(const std::string& bus = "can0") {
-        Send("< hi >");
-        if (!Await("< open " + bus + " >")) {
-            return false;
-        }
-        Send("< ok >");
-        if (!Await("< rawmode >")) {
-            return false;
-        }
-        Send("< ok >");
-        return true;
-    }
-    const std::string& Heard() const { return m_heard; }
-
-  private:
-    SOCKET m_socket;
-    std::string m_heard;
-};
-
-// A loopback listener whose thread runs `script` for each connection in turn
-// (with its number from 0); a script that returns closes its connection.
-class ScriptedServer {
-  public:
-    using Script = std::function<void(Connection&, int)>;
-    explicit ScriptedServer(Script script) : m_script(std::move(script)) {
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        listen(m_listener, 4);
-        int size = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~ScriptedServer() {
-        m_stop = true;
-        m_thread.join();
-        closesocket(m_listener);
-    }
-    uint16_t Port() const { return m_port; }
-    bool Stopping() const { return m_stop; }
-
-  private:
-    void Run() {
-        for (int number = 0; !m_stop;) {
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(m_listener, &readable);
-            timeval wait{0, 50000};
-            if (select(0, &readable, nullptr, nullptr, &wait) != 1) {
-                continue;
-            }
-            const SOCKET s = accept(m_listener, nullptr, nullptr);
-            if (s == INVALID_SOCKET) {
-                continue;
-            }
-            Connection connection(s);
-            m_script(connection, number++);
-            closesocket(s);
-        }
-    }
-
-    Script m_script;
-    SOCKET m_listener = INVALID_SOCKET;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+using zarnsim::test::LoopbackListener;
+using zarnsim::test::ScriptedServer;
+using Connection = zarnsim::test::ScriptedConnection;
 
 class SimDllRemote : public SimDllTest {
   protected:
@@ -236,7 +144,7 @@ TEST_F(SimDllRemote, AnOpenThatCannotJoinFailsWithTheReasonAndLeavesNoThread) {
         if (c.Await("< open can0 >"))
             c.Send("< error could not open bus >");
     });
-    ScriptedServer mute([&](Connection& c, int) { c.Await("never", 5); });
+    LoopbackListener mute; // accepts and then says nothing at all
     const uint16_t closedPort = FreeLoopbackPort();
     struct Case {
         uint16_t port;

@@ -11,7 +11,7 @@
 
 #include "control/ZarnApiLoader.h"
 #include "monitor/OnlineDataReader.h"
-#include "simulator/core/SimStatus.h"
+#include "simulator/library/SimStatus.h"
 
 namespace simdll {
 

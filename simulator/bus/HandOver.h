@@ -1,0 +1,68 @@
+// A bounded mailbox between two threads: one side puts items in, the other
+// takes all of them at once. Either side holds the lock only to add one item
+// or to swap the whole batch out, so neither waits for the other's work.
+// Closed, it refuses everything; closing empties it, as items meant for one
+// run of the bus would come late to the next. A full box refuses and counts.
+//
+//   HandOver<int> box(2); box.SetOpen(true);
+//   box.Put(1) -> true; box.Put(2) -> true; box.Put(3) -> false, Dropped() == 1
+//   box.TakeAll(v) -> v == {1, 2}
+//   box.SetOpen(false); box.Put(4) -> false (not counted: nobody was to take it)
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace zarnsim {
+
+template <typename Item> class HandOver {
+  public:
+    explicit HandOver(size_t capacity, bool open = false) : m_capacity(capacity), m_open(open) {}
+    HandOver(const HandOver&) = delete;
+    HandOver& operator=(const HandOver&) = delete;
+
+    // False, with nothing kept, when the box is closed or full.
+    bool Put(const Item& item) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_open) {
+            return false;
+        }
+        if (m_items.size() >= m_capacity) {
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        m_items.push_back(item);
+        return true;
+    }
+
+    // Moves every item into `into` (cleared first).
+    void TakeAll(std::vector<Item>& into) {
+        into.clear();
+        std::lock_guard<std::mutex> hold(m_lock);
+        into.swap(m_items);
+    }
+
+    void SetOpen(bool open) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_open = open;
+        if (!open) {
+            m_items.clear();
+        }
+    }
+
+    // Items refused because the box was full.
+    uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
+    size_t Capacity() const { return m_capacity; }
+
+  private:
+    const size_t m_capacity;
+    std::mutex m_lock;
+    std::vector<Item> m_items;
+    bool m_open;
+    std::atomic<uint64_t> m_dropped{0};
+};
+
+} // namespace zarnsim

@@ -1,0 +1,62 @@
+// The hand-over between the library's bus and the thread of its socketcand
+// server: frames that outside tools put on the bus (the inbox, which the bus
+// takes as frames of an outside node) and frames the bus carried (the outbox,
+// for the tools). Both are bounded and count what they refuse.
+//
+//   bus running: Submit({frame 123, client 2, ready t}) -> true; the bus's
+//   next TakeSubmitted hands it over, and once it went out Publish(it, 2, its
+//   Unix time) lets the server give it to every client but 2.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "simulator/bus/BusFrame.h"
+#include "simulator/bus/HandOver.h"
+
+namespace zarnsim {
+
+// A frame from outside: who sent it and when it was ready to go.
+struct OutsideFrame {
+    CanFrame frame;
+    uint32_t client = 0;
+    uint64_t readyNs = 0;
+};
+
+// A frame the bus carried; client is its sender from outside, 0 for any
+// other. unixEndNs is the end of the frame on the PC's clock (Unix time).
+struct PublishedFrame {
+    TimedFrame timed;
+    uint32_t client = 0;
+    uint64_t unixEndNs = 0;
+};
+
+class ToolsExchange {
+  public:
+    static constexpr size_t kInboxCapacity = 1024;
+    static constexpr size_t kOutboxCapacity = 65536;
+
+    // Server side. False (and nothing kept) while the bus is not running or
+    // the inbox is full.
+    bool Submit(const OutsideFrame& frame) { return m_inbox.Put(frame); }
+    // Moves the published frames into `into` (cleared first).
+    void TakePublished(std::vector<PublishedFrame>& into) { m_outbox.TakeAll(into); }
+    // Whether anyone wants the bus's frames; without listeners nothing is kept.
+    void SetListening(bool listening);
+    uint64_t OutboxDropped() const { return m_outbox.Dropped(); }
+
+    // Bus side.
+    void SetBusRunning(bool running) { m_inbox.SetOpen(running); }
+    void TakeSubmitted(std::vector<OutsideFrame>& into) { m_inbox.TakeAll(into); }
+    void Publish(const TimedFrame& frame, uint32_t client, uint64_t unixEndNs);
+    bool Listening() const { return m_listening.load(std::memory_order_relaxed); }
+
+  private:
+    HandOver<OutsideFrame> m_inbox{kInboxCapacity};
+    HandOver<PublishedFrame> m_outbox{kOutboxCapacity};
+    std::atomic<bool> m_listening{false};
+};
+
+} // namespace zarnsim

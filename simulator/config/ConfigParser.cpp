@@ -1,0 +1,462 @@
+#include "simulator/config/ConfigParser.h"
+
+#include <cstdlib>
+#include <optional>
+#include <map>
+#include <type_traits>
+
+#include "base/HexText.h"
+
+namespace zarnsim {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const char* spaces = " \t\r\n";
+    const size_t first = text.find_first_not_of(spaces);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const size_t last = text.find_last_not_of(spaces);
+    return text.substr(first, last - first + 1);
+}
+
+// Decimal, or hexadecimal after "0x"; optionally negative. No other characters.
+bool ParseInteger(std::string_view text, long long& value) {
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty() || text.size() > 12) {
+        return false;
+    }
+    long long result = 0;
+    for (char c : text) {
+        const std::optional<uint8_t> digit = HexDigitValue(c);
+        if (!digit || *digit >= base) {
+            return false;
+        }
+        result = result * base + *digit;
+    }
+    value = negative ? -result : result;
+    return true;
+}
+
+// Hexadecimal digits with or without "0x".
+bool ParseHex(std::string_view text, long long& value) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        return ParseInteger(text, value);
+    }
+    std::string prefixed = "0x";
+    prefixed += text;
+    return ParseInteger(prefixed, value);
+}
+
+// "127.0.0.1" -> true; four decimal numbers 0 to 255, nothing else.
+bool IsDottedIpv4(std::string_view text) {
+    int parts = 0;
+    size_t pos = 0;
+    while (parts < 4) {
+        size_t end = pos;
+        while (end < text.size() && end - pos < 4 && text[end] >= '0' && text[end] <= '9') {
+            ++end;
+        }
+        long long number = 0;
+        if (end == pos || end - pos > 3 || !ParseInteger(text.substr(pos, end - pos), number) ||
+            number > 255) {
+            return false;
+        }
+        ++parts;
+        if (parts == 4) {
+            return end == text.size();
+        }
+        if (end >= text.size() || text[end] != '.') {
+            return false;
+        }
+        pos = end + 1;
+    }
+    return false;
+}
+
+// "vcan-gw.local" -> true: a host name's labels of letters, digits and '-',
+// separated by dots, at most 253 characters.
+bool IsHostName(std::string_view text) {
+    if (text.empty() || text.size() > 253 || text.front() == '.' || text.back() == '.') {
+        return false;
+    }
+    char previous = '.';
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || (c == '.' && previous != '.');
+        if (!ok) {
+            return false;
+        }
+        previous = c;
+    }
+    return true;
+}
+
+// A bus name goes between spaces in the protocol's commands: letters, digits,
+// '_', '-' and '.'.
+bool IsBusName(std::string_view text) {
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A unit answers with at most this many fault codes.
+constexpr size_t kMaxFaultCodes = 32;
+
+// "0301, 0420 C073" -> {0x0301, 0x0420, 0xC073}; empty text -> no codes.
+bool ParseFaultList(std::string_view text, std::vector<uint16_t>& codes, std::string& reason) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find_first_of(", \t", pos);
+        const std::string_view item =
+            text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+        if (item.empty()) {
+            continue;
+        }
+        long long value = 0;
+        if (!ParseHex(item, value) || value < 0 || value > 0xFFFF) {
+            reason = "fault code '" + std::string(item) + "' is not 1 to 4 hex digits";
+            return false;
+        }
+        if (codes.size() >= kMaxFaultCodes) {
+            reason = "more than 32 fault codes";
+            return false;
+        }
+        codes.push_back(static_cast<uint16_t>(value));
+    }
+    return true;
+}
+
+// A key's value once read: `number` for numbers, flags and identifiers,
+// `codes` for a fault list, `text` for a path, an endpoint or a name.
+struct KeyValue {
+    long long number = 0;
+    std::vector<uint16_t> codes;
+    std::string_view text;
+};
+
+// What the keys fill in. The unit keys apply to the default units; the unit
+// count cuts their list once every line is read.
+struct ParsedConfig {
+    SimConfig config;
+    size_t unitCount = config.units.size();
+};
+
+struct ConfigKey;
+// Reads a key's value; false with the reason when it is not valid.
+using ReadValue = bool (*)(const ConfigKey& key, std::string_view text, KeyValue& value,
+                           std::string& reason);
+using StoreValue = void (*)(ParsedConfig&, const KeyValue&);
+
+// Which bus a key belongs to: any bus, only the simulated one (it describes
+// the simulated traffic), or the key picks another bus in its place.
+enum class KeyScope { AnyBus, SimulatedBus, PicksBus };
+
+struct ConfigKey {
+    const char* name;
+    ReadValue read;
+    long long minimum;
+    long long maximum;
+    StoreValue store;
+    KeyScope scope = KeyScope::AnyBus;
+    // For a key that picks a bus: what replaces the simulated one, as the
+    // error for a key of the simulated bus says it.
+    const char* replacement = nullptr;
+};
+
+// ---- Reading values --------------------------------------------------------
+
+bool InRange(const ConfigKey& key, long long number, std::string& reason) {
+    if (number < key.minimum || number > key.maximum) {
+        reason = std::string(key.name) + ": " + std::to_string(number) + " is out of range " +
+                 std::to_string(key.minimum) + " to " + std::to_string(key.maximum);
+        return false;
+    }
+    return true;
+}
+
+bool ReadInteger(const ConfigKey& key, std::string_view text, KeyValue& value,
+                 std::string& reason) {
+    if (!ParseInteger(text, value.number)) {
+        reason = std::string(key.name) + ": not a number";
+        return false;
+    }
+    return InRange(key, value.number, reason);
+}
+
+// An integer whose every fault reads "<key>: expected <minimum> to <maximum>".
+bool ReadCount(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
+    if (!ParseInteger(text, value.number) || value.number < key.minimum ||
+        value.number > key.maximum) {
+        reason = std::string(key.name) + ": expected " + std::to_string(key.minimum) + " to " +
+                 std::to_string(key.maximum);
+        return false;
+    }
+    return true;
+}
+
+bool ReadFlag(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
+    if (text == "1" || text == "yes" || text == "on" || text == "true") {
+        value.number = 1;
+        return true;
+    }
+    if (text == "0" || text == "no" || text == "off" || text == "false") {
+        value.number = 0;
+        return true;
+    }
+    reason = std::string(key.name) + ": expected 0 or 1 (no/yes, off/on)";
+    return false;
+}
+
+bool ReadHexId(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
+    if (!ParseHex(text, value.number)) {
+        reason = std::string(key.name) + ": not a hex identifier";
+        return false;
+    }
+    return InRange(key, value.number, reason);
+}
+
+bool ReadFaultList(const ConfigKey& key, std::string_view text, KeyValue& value,
+                   std::string& reason) {
+    if (!ParseFaultList(text, value.codes, reason)) {
+        reason = std::string(key.name) + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool ReadPath(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
+    if (text.empty()) {
+        reason = std::string(key.name) + ": no file name";
+        return false;
+    }
+    value.text = text;
+    return true;
+}
+
+// "HOST:PORT" with a host that `isHost` takes and a port in the key's range.
+bool ReadEndpointWith(bool (*isHost)(std::string_view), const ConfigKey& key, std::string_view text,
+                      KeyValue& value) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || !isHost(text.substr(0, colon)) ||
+        !ParseInteger(text.substr(colon + 1), value.number) || value.number < key.minimum ||
+        value.number > key.maximum) {
+        return false;
+    }
+    value.text = text;
+    return true;
+}
+
+bool ReadEndpoint(const ConfigKey& key, std::string_view text, KeyValue& value,
+                  std::string& reason) {
+    if (!ReadEndpointWith(IsDottedIpv4, key, text, value)) {
+        reason = std::string(key.name) +
+                 ": expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535";
+        return false;
+    }
+    return true;
+}
+
+// A dotted IPv4 address has a host name's form too.
+bool ReadHostEndpoint(const ConfigKey& key, std::string_view text, KeyValue& value,
+                      std::string& reason) {
+    if (!ReadEndpointWith(IsHostName, key, text, value)) {
+        reason = std::string(key.name) +
+                 ": expected HOST:PORT, an IPv4 address or a host name and a port 1 to 65535";
+        return false;
+    }
+    return true;
+}
+
+bool ReadBusName(const ConfigKey& key, std::string_view text, KeyValue& value,
+                 std::string& reason) {
+    if (text.size() < static_cast<size_t>(key.minimum) ||
+        text.size() > static_cast<size_t>(key.maximum) || !IsBusName(text)) {
+        reason = std::string(key.name) + ": expected 1 to 15 letters, digits, '_', '-' or '.'";
+        return false;
+    }
+    value.text = text;
+    return true;
+}
+
+// ---- Storing values --------------------------------------------------------
+
+template <auto field> void StoreNumber(ParsedConfig& parsed, const KeyValue& value) {
+    using Field = std::remove_reference_t<decltype(parsed.config.*field)>;
+    parsed.config.*field = static_cast<Field>(value.number);
+}
+
+template <auto field> void StoreText(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.*field = std::string(value.text);
+}
+
+// "127.0.0.1:29536" -> {"127.0.0.1", 29536}; the reader checked the form.
+template <auto field> void StoreEndpoint(ParsedConfig& parsed, const KeyValue& value) {
+    const size_t colon = value.text.rfind(':');
+    parsed.config.*field =
+        Endpoint{std::string(value.text.substr(0, colon)), static_cast<uint16_t>(value.number)};
+}
+
+template <size_t unit> void StoreUnitId(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.units[unit].responseId = static_cast<uint32_t>(value.number);
+}
+
+template <size_t unit> void StoreUnitFaults(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.units[unit].faultCodes = value.codes;
+}
+
+void StoreUnitCount(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.unitCount = static_cast<size_t>(value.number);
+}
+
+void StoreReplayPath(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.replayPath = std::string(value.text);
+    parsed.config.replay = true;
+}
+
+// ---- The keys --------------------------------------------------------------
+
+constexpr KeyScope kSimulated = KeyScope::SimulatedBus;
+
+// One row per key: how its value is read, its range, where it goes and which
+// bus it belongs to. "virtual_nodes = 1" describes the simulated bus too
+// (DescribesSimulatedBus).
+static const ConfigKey kConfigKeys[] = {
+    {"bus_bitrate", ReadInteger, 5000, 1000000, StoreNumber<&SimConfig::busBitRate>},
+    {"seed", ReadInteger, 0, 0xFFFFFFFFll, StoreNumber<&SimConfig::seed>},
+    {"open_status", ReadInteger, -2147483647ll - 1, 2147483647ll,
+     StoreNumber<&SimConfig::openStatus>},
+    {"fail_get_online_data_every", ReadInteger, 0, 1000000,
+     StoreNumber<&SimConfig::failGetOnlineDataEvery>},
+    {"fail_define_request", ReadFlag, 0, 1, StoreNumber<&SimConfig::failDefineRequest>},
+    {"fail_define_request_data", ReadFlag, 0, 1, StoreNumber<&SimConfig::failDefineRequestData>},
+    {"virtual_nodes", ReadFlag, 0, 1, StoreNumber<&SimConfig::virtualNodes>},
+    {"units", ReadCount, 0, static_cast<long long>(kMaxControlUnits), StoreUnitCount},
+    {"unit1_id", ReadHexId, 0, 0x7FF, StoreUnitId<0>},
+    {"unit2_id", ReadHexId, 0, 0x7FF, StoreUnitId<1>},
+    {"unit3_id", ReadHexId, 0, 0x7FF, StoreUnitId<2>},
+    {"unit1_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<0>, kSimulated},
+    {"unit2_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<1>, kSimulated},
+    {"unit3_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<2>, kSimulated},
+    {"replay", ReadPath, 0, 0, StoreReplayPath, kSimulated},
+    {"replay_loop", ReadFlag, 0, 1, StoreNumber<&SimConfig::replayLoop>, kSimulated},
+    {"socketcand", ReadEndpoint, 1, 65535, StoreEndpoint<&SimConfig::toolsServer>},
+    {"socketcand_bus", ReadBusName, 1, 15, StoreText<&SimConfig::toolsBusName>},
+    {"socketcand_remote", ReadHostEndpoint, 1, 65535, StoreEndpoint<&SimConfig::joinedServer>,
+     KeyScope::PicksBus, "the remote one"},
+    {"socketcand_remote_bus", ReadBusName, 1, 15, StoreText<&SimConfig::joinedBusName>},
+};
+
+const ConfigKey* FindKey(std::string_view name) {
+    for (const ConfigKey& key : kConfigKeys) {
+        if (name == key.name) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+bool DescribesSimulatedBus(const ConfigKey& key, const SimConfig& config) {
+    return key.scope == KeyScope::SimulatedBus ||
+           (std::string_view(key.name) == "virtual_nodes" && config.virtualNodes);
+}
+
+// The keys given, in the order of their lines.
+using SeenKeys = std::map<size_t, const ConfigKey*>;
+
+// A key that picks another bus rules out a second one and the keys that
+// describe the simulated bus: the library never puts on a real bus a frame the
+// user did not ask for. The first offending line is named.
+std::optional<ConfigError> CheckBusChoice(const SeenKeys& seen, const SimConfig& config,
+                                          const std::string& fileName) {
+    const ConfigKey* picked = nullptr;
+    for (const auto& [line, key] : seen) {
+        if (key->scope != KeyScope::PicksBus) {
+            continue;
+        }
+        if (picked != nullptr) {
+            return ConfigError{fileName, line,
+                               std::string(picked->name) + " and " + key->name +
+                                   ": the library is on one bus at a time"};
+        }
+        picked = key;
+    }
+    if (picked == nullptr) {
+        return std::nullopt;
+    }
+    for (const auto& [line, key] : seen) {
+        if (DescribesSimulatedBus(*key, config)) {
+            return ConfigError{fileName, line,
+                               std::string(key->name) + ": describes the simulated bus, which " +
+                                   picked->name + " replaces with " + picked->replacement};
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
+    ParsedConfig parsed;
+    SeenKeys seen;
+    size_t lineNumber = 0;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        const size_t end = text.find('\n', pos);
+        const std::string_view rawLine =
+            text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+        pos = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        ++lineNumber;
+        const std::string_view line = Trim(rawLine);
+        if (line.empty() || line[0] == '#' || line[0] == ';') {
+            continue;
+        }
+        const auto fail = [&](const std::string& reason) {
+            return ConfigLoad{std::nullopt, ConfigError{fileName, lineNumber, reason}};
+        };
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            return fail("expected 'key = value'");
+        }
+        const std::string name(Trim(line.substr(0, equals)));
+        const ConfigKey* key = FindKey(name);
+        if (key == nullptr) {
+            return fail("unknown key '" + name + "'");
+        }
+        for (const auto& entry : seen) {
+            if (entry.second == key) {
+                return fail("key '" + name + "' given twice");
+            }
+        }
+        seen.emplace(lineNumber, key);
+        KeyValue value;
+        std::string reason;
+        if (!key->read(*key, Trim(line.substr(equals + 1)), value, reason)) {
+            return fail(reason);
+        }
+        key->store(parsed, value);
+    }
+    parsed.config.units.resize(parsed.unitCount);
+    if (std::optional<ConfigError> error = CheckBusChoice(seen, parsed.config, fileName)) {
+        return ConfigLoad{std::nullopt, std::move(*error)};
+    }
+    return ConfigLoad{parsed.config, {}};
+}
+
+} // namespace zarnsim

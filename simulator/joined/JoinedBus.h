@@ -1,0 +1,72 @@
+// A socketcand server's bus, joined by the library in place of its simulated
+// one (socketcand_remote): the socketcand client connects at Open and keeps
+// the connection on a thread of its own until Close. Received frames already
+// happened on that bus, so they bypass any bus model and keep the server's
+// spacing (ServerStamps.h); the library's own frames (the transmit frame, the
+// periodic request, the tools' frames) go to the server and are stamped when
+// sent, on the same clock. The periodic request's answers are the frames from
+// the configured units' identifiers within a window after it. Nothing here
+// waits for the network: the client's thread does, behind the ClientExchange.
+//
+//   JoinedBus bus(config /* socketcand_remote = 192.168.1.20:29536 */, services);
+//   bus.Open(sink) -> false after a refused connection, said on the log as
+//                     "socketcand 192.168.1.20:29536: connection refused"
+#pragma once
+
+#include <vector>
+
+#include "simulator/bus/LibraryBus.h"
+#include "simulator/bus/RequestSequence.h"
+#include "simulator/config/SimConfig.h"
+#include "simulator/joined/ClientExchange.h"
+#include "simulator/joined/ServerStamps.h"
+#include "simulator/joined/SocketcandClient.h"
+
+namespace zarnsim {
+
+// On a real bus the units are real ones: their standard identifiers tell
+// their answers, within JoinedBus::kAnswerWindowNs after the request.
+AnswerRule JoinedAnswers(const std::vector<ControlUnit>& units);
+
+class JoinedBus : public LibraryBus {
+  public:
+    // An answer belongs to the latest request before it and comes within
+    // kAnswerWindowNs; the cycle is shown kLateNs after the window at the latest.
+    static constexpr uint64_t kAnswerWindowNs = 500'000'000;
+    static constexpr uint64_t kLateNs = 500'000'000;
+
+    JoinedBus(const SimConfig& config, const BusServices& services);
+    ~JoinedBus() override;
+
+    bool Open(BusSink& sink) override;
+    void Close() override;
+    void GoOnline(uint64_t nowNs, const OnlineRate& rate) override;
+    void GoOffline(uint64_t nowNs) override;
+    void AdvanceTo(uint64_t nowNs) override;
+    bool SendOwn(const BusFrame& frame, uint64_t nowNs) override;
+    void SendToolFrame(const OutsideFrame& frame, uint64_t nowNs) override;
+    void SwitchPeriodicRequest(const RequestDefinition* request, uint64_t periodNs,
+                               uint64_t nowNs) override;
+    BusFigures Figures() const override;
+
+  private:
+    // Sends a frame of the library's own to the server; stamped now and shown
+    // as carried. False when the client's outbox is full.
+    bool Carry(const BusFrame& frame, uint64_t nowNs, uint64_t& stampNs);
+    void TakeReceived();
+    void SendDueRequest(uint64_t nowNs);
+
+    socketcand::SocketcandClient::Target m_target;
+    socketcand::SocketcandClient m_client;
+    ClientExchange m_exchange;
+    BusSink* m_sink = nullptr;
+    ServerStamps m_stamps;
+    PeriodicRequest m_request;
+    RequestSequence m_sequence;
+    std::vector<ServerFrame> m_received;
+    bool m_receiving = false;
+    uint64_t m_ownFramesLost = 0;
+    uint64_t m_toolFramesLost = 0;
+};
+
+} // namespace zarnsim

@@ -1,0 +1,427 @@
+#include "simulator/joined/SocketcandClient.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "simulator/joined/ServerSession.h"
+#include "simulator/platform/PendingWrite.h"
+#include "simulator/platform/Sockets.h"
+
+namespace zarnsim::socketcand {
+
+using namespace net;
+
+namespace {
+
+// How long the thread sleeps in select at most: the latency with which the
+// library's frames go out and a Stop is noticed.
+constexpr long kWakeUpMicroseconds = 5000;
+constexpr size_t kReceiveBytes = 4096;
+// The library's frames wait for the socket in the session up to this many.
+constexpr size_t kMaxPendingWrites = 4096;
+
+// "1.25 s"
+std::string SecondsText(uint64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%02llu s",
+                  static_cast<unsigned long long>(ns / 1000000000ull),
+                  static_cast<unsigned long long>(ns % 1000000000ull / 10000000ull));
+    return text;
+}
+
+// A host name looked up on a thread of its own, which may outlive the wait
+// for it: the result is shared, and the thread ends when the look-up does.
+struct Lookup {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool found = false;
+    sockaddr_in address{};
+};
+
+void LookUp(std::shared_ptr<Lookup> lookup, std::string host) {
+#ifdef _WIN32
+    WSADATA data;
+    const bool started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+#endif
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    const bool found = getaddrinfo(host.c_str(), nullptr, &hints, &result) == 0 &&
+                       result != nullptr && result->ai_addrlen >= sizeof(sockaddr_in);
+    std::lock_guard<std::mutex> hold(lookup->lock);
+    if (found) {
+        lookup->address = *reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+    }
+    if (result != nullptr) {
+        freeaddrinfo(result);
+    }
+#ifdef _WIN32
+    if (started) {
+        WSACleanup();
+    }
+#endif
+    lookup->found = found;
+    lookup->finished = true;
+    lookup->done.notify_all();
+}
+
+std::string ConnectFailure(int error) {
+    return IsRefused(error) ? "connection refused"
+                            : "cannot connect (error " + std::to_string(error) + ")";
+}
+
+} // namespace
+
+struct SocketcandClient::Resolved {
+    std::string where; // "HOST:PORT" as configured
+    sockaddr_in address{};
+    std::string bus;
+};
+
+// One run of the client's thread: connection attempts, the link's session,
+// the frames both ways and the counts for the closing summary.
+class SocketcandClient::Loop {
+  public:
+    Loop(SocketcandClient& client, Resolved resolved, ClientExchange& exchange, uint64_t openEndNs)
+        : m_client(client), m_target(std::move(resolved)), m_exchange(exchange),
+          m_openEndNs(openEndNs) {}
+
+    void Run();
+
+  private:
+    bool Connected() const { return m_session.has_value(); }
+    void StartAttempt(uint64_t nowNs);
+    void SendOutgoing();
+    bool KeepLink(uint64_t nowNs);
+    bool WaitForSocket(bool& readable, bool& writable, bool& failed);
+    void FinishConnect(uint64_t nowNs, bool failed);
+    void Receive(uint64_t nowNs);
+    void Joined(uint64_t nowNs);
+    void Lose(uint64_t nowNs, std::string reason);
+    void CloseLink();
+    std::string Summary(uint64_t endNs) const;
+
+    SocketcandClient& m_client;
+    const Resolved m_target;
+    ClientExchange& m_exchange;
+    const uint64_t m_openEndNs;
+
+    // The attempt or connection under way.
+    Socket m_socket = kNoSocket;
+    uint64_t m_linkEndNs = 0; // the connect and the handshake must be done by then
+    std::optional<ServerSession> m_session;
+    PendingWrite m_out;
+
+    bool m_joined = false;      // the first handshake succeeded
+    bool m_firstFailed = false; // before it: Start is told why, the thread ends
+    uint32_t m_connection = 0;  // counts the successful handshakes
+    uint64_t m_nextAttemptNs = 0;
+    bool m_down = false; // lost while joined, not yet back
+    uint64_t m_lostAtNs = 0;
+
+    uint64_t m_unsent = 0;
+    uint64_t m_received = 0;
+    uint64_t m_skippedRemote = 0;
+    uint64_t m_skippedError = 0;
+    uint64_t m_skippedLong = 0;
+    std::vector<CanFrame> m_outgoing;
+    std::vector<ServerFrame> m_frames;
+};
+
+void SocketcandClient::Loop::Run() {
+    while (!m_client.m_thread.StopAsked() && !m_firstFailed) {
+        uint64_t nowNs = m_client.m_clock();
+        if (m_socket == kNoSocket && nowNs >= m_nextAttemptNs) {
+            StartAttempt(nowNs);
+            continue;
+        }
+        SendOutgoing();
+        if (!KeepLink(nowNs)) {
+            continue;
+        }
+        bool readable = false;
+        bool writable = false;
+        bool failed = false;
+        if (!WaitForSocket(readable, writable, failed)) {
+            continue;
+        }
+        nowNs = m_client.m_clock();
+        if (!Connected()) {
+            if (writable || failed) {
+                FinishConnect(nowNs, failed);
+            }
+        } else if (readable) {
+            Receive(nowNs);
+        }
+    }
+    const uint64_t endNs = m_client.m_clock();
+    CloseLink();
+    if (m_joined) {
+        m_client.m_log(Summary(endNs));
+    }
+}
+
+// A new attempt: at once for the first, then every kRetryNs.
+void SocketcandClient::Loop::StartAttempt(uint64_t nowNs) {
+    m_nextAttemptNs = nowNs + kRetryNs;
+    m_linkEndNs = m_joined ? nowNs + kOpenNs : m_openEndNs;
+    m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (m_socket == kNoSocket || !SetNonBlocking(m_socket)) {
+        Lose(nowNs, "no socket (error " + std::to_string(LastError()) + ")");
+        return;
+    }
+    if (connect(m_socket, reinterpret_cast<const sockaddr*>(&m_target.address),
+                sizeof m_target.address) != 0 &&
+        !LastCallInProgress()) {
+        Lose(nowNs, ConnectFailure(LastError()));
+    }
+}
+
+// The library's frames: to the server in raw mode, else counted.
+void SocketcandClient::Loop::SendOutgoing() {
+    m_exchange.TakeOutgoing(m_outgoing);
+    for (const CanFrame& frame : m_outgoing) {
+        const bool room = Connected() && m_session->PendingWrites() < kMaxPendingWrites;
+        if (!room || !m_session->Send(frame)) {
+            ++m_unsent;
+        }
+    }
+}
+
+// The session's deadlines and what it has to write; false when the link was
+// lost.
+bool SocketcandClient::Loop::KeepLink(uint64_t nowNs) {
+    if (!Connected()) {
+        if (m_socket != kNoSocket && nowNs >= m_linkEndNs) {
+            Lose(nowNs, "no connection within 3 s");
+            return false;
+        }
+        return true;
+    }
+    m_session->Tick(nowNs);
+    if (!m_session->Failed() && !m_out.Flush(m_socket, [this](std::string& piece) {
+            return m_session->NextWrite(piece);
+        })) {
+        Lose(nowNs, "the connection broke");
+        return false;
+    }
+    if (m_session->Failed()) {
+        Lose(nowNs, m_session->FailReason());
+        return false;
+    }
+    return true;
+}
+
+// Waits up to kWakeUpMicroseconds for the socket; false when nothing happened.
+bool SocketcandClient::Loop::WaitForSocket(bool& readable, bool& writable, bool& failed) {
+    if (m_socket == kNoSocket) {
+        // Winsock's select refuses to wait on no socket at all.
+        std::this_thread::sleep_for(std::chrono::microseconds(kWakeUpMicroseconds));
+        return false;
+    }
+    fd_set readSet;
+    fd_set writeSet;
+    fd_set failSet;
+    FD_ZERO(&readSet);
+    FD_ZERO(&writeSet);
+    FD_ZERO(&failSet);
+    if (Connected()) {
+        FD_SET(m_socket, &readSet);
+        if (!m_out.Idle()) {
+            FD_SET(m_socket, &writeSet);
+        }
+    } else {
+        // Connecting: done when writable; Winsock says a failure in the fail set.
+        FD_SET(m_socket, &writeSet);
+        FD_SET(m_socket, &failSet);
+    }
+    timeval wait{0, kWakeUpMicroseconds};
+    if (select(SelectWidth(m_socket), &readSet, &writeSet, &failSet, &wait) <= 0) {
+        return false;
+    }
+    readable = FD_ISSET(m_socket, &readSet);
+    writable = FD_ISSET(m_socket, &writeSet);
+    failed = FD_ISSET(m_socket, &failSet);
+    return true;
+}
+
+void SocketcandClient::Loop::FinishConnect(uint64_t nowNs, bool failed) {
+    int error = 0;
+    socklen_t size = sizeof error;
+    getsockopt(m_socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+    if (error != 0 || failed) {
+        Lose(nowNs, ConnectFailure(error));
+        return;
+    }
+    const int on = 1;
+    setsockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    m_session.emplace(m_target.bus, nowNs, m_linkEndNs);
+}
+
+void SocketcandClient::Loop::Receive(uint64_t nowNs) {
+    char buffer[kReceiveBytes];
+    const int got = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
+    if (got == 0 || (got < 0 && !LastCallWouldBlock())) {
+        Lose(nowNs, got == 0 ? "the server closed the connection" : "the connection broke");
+        return;
+    }
+    if (got < 0) {
+        return;
+    }
+    const bool wasRaw = m_session->Raw();
+    m_session->Received(std::string_view(buffer, static_cast<size_t>(got)), nowNs);
+    if (!wasRaw && m_session->Raw()) {
+        Joined(nowNs);
+    }
+    m_session->TakeFrames(m_frames);
+    for (ServerFrame& frame : m_frames) {
+        frame.connection = m_connection;
+        m_exchange.Deliver(frame);
+    }
+    m_received += m_frames.size();
+}
+
+// A handshake done: the first tells Start, a later one ends an outage.
+void SocketcandClient::Loop::Joined(uint64_t nowNs) {
+    ++m_connection;
+    if (!m_joined) {
+        m_joined = true;
+        m_client.Tell(Outcome::Joined, {});
+    } else if (m_down) {
+        m_down = false;
+        m_client.m_log("socketcand " + m_target.where + ": back after " +
+                       SecondsText(nowNs - m_lostAtNs) + ", " + std::to_string(m_unsent) +
+                       " of the library's frames could not be sent meanwhile");
+        m_unsent = 0;
+    }
+}
+
+// The end of an attempt or a connection: before the first handshake it ends
+// the thread with the reason for Start.
+void SocketcandClient::Loop::Lose(uint64_t nowNs, std::string reason) {
+    CloseLink();
+    if (!m_joined) {
+        m_firstFailed = true;
+        m_client.Tell(Outcome::Failed, std::move(reason));
+        return;
+    }
+    if (!m_down) {
+        m_down = true;
+        m_lostAtNs = nowNs;
+        m_client.m_log("socketcand " + m_target.where + ": connection lost (" + reason +
+                       "), trying again every second");
+    }
+}
+
+void SocketcandClient::Loop::CloseLink() {
+    if (m_session) {
+        m_skippedRemote += m_session->RemoteFramesSkipped();
+        m_skippedError += m_session->ErrorFramesSkipped();
+        m_skippedLong += m_session->LongFramesSkipped();
+    }
+    if (m_socket != kNoSocket) {
+        CloseSocket(m_socket);
+    }
+    m_socket = kNoSocket;
+    m_session.reset();
+    m_out.Clear();
+}
+
+std::string SocketcandClient::Loop::Summary(uint64_t endNs) const {
+    std::string text = "socketcand " + m_target.where + ": left, " + std::to_string(m_received) +
+                       " frames received";
+    if (m_down) {
+        text += ", the connection down for the last " + SecondsText(endNs - m_lostAtNs) + " (" +
+                std::to_string(m_unsent) + " of the library's frames not sent)";
+    }
+    text += "; skipped: " + std::to_string(m_skippedRemote) + " remote frames, " +
+            std::to_string(m_skippedError) + " error frames, " + std::to_string(m_skippedLong) +
+            " with more than 8 data bytes; " + std::to_string(m_exchange.InboxDropped()) +
+            " lost as the library's queue was full";
+    return text;
+}
+
+SocketcandClient::SocketcandClient(Clock clock, Log log)
+    : m_clock(std::move(clock)), m_log(std::move(log)) {}
+
+SocketcandClient::~SocketcandClient() {
+    m_thread.EndWithOwner();
+}
+
+void SocketcandClient::Tell(Outcome outcome, std::string reason) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_outcome == Outcome::Waiting) {
+        m_outcome = outcome;
+        m_failReason = std::move(reason);
+        m_told.notify_all();
+    }
+}
+
+bool SocketcandClient::Start(const Target& target, ClientExchange& exchange) {
+    Stop();
+    const uint64_t openEndNs = m_clock() + kOpenNs;
+    Resolved resolved;
+    resolved.where = target.host + ":" + std::to_string(target.port);
+    resolved.bus = target.bus;
+    const auto fail = [&](const std::string& reason) {
+        m_log("socketcand " + resolved.where + ": " + reason);
+        Stop();
+        return false;
+    };
+    if (!m_thread.StartSockets()) {
+        return fail("Winsock did not start");
+    }
+    resolved.address.sin_family = AF_INET;
+    if (inet_pton(AF_INET, target.host.c_str(), &resolved.address.sin_addr) != 1) {
+        auto lookup = std::make_shared<Lookup>();
+        std::thread(LookUp, lookup, target.host).detach();
+        std::unique_lock<std::mutex> hold(lookup->lock);
+        const uint64_t nowNs = m_clock();
+        const uint64_t leftNs = nowNs < openEndNs ? openEndNs - nowNs : 0;
+        lookup->done.wait_for(hold, std::chrono::nanoseconds(leftNs),
+                              [&] { return lookup->finished; });
+        if (!lookup->finished) {
+            return fail("the name look-up took longer than 3 s");
+        }
+        if (!lookup->found) {
+            return fail("unknown host name");
+        }
+        resolved.address.sin_addr = lookup->address.sin_addr;
+    }
+    resolved.address.sin_port = htons(target.port);
+
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_outcome = Outcome::Waiting;
+        m_failReason.clear();
+    }
+    m_thread.Start(&SocketcandClient::Run, this, resolved, &exchange, openEndNs);
+    std::unique_lock<std::mutex> hold(m_lock);
+    // The thread keeps the deadline itself; the wait's own bound is a safety net.
+    m_told.wait_for(hold, std::chrono::nanoseconds(kOpenNs + kRetryNs),
+                    [&] { return m_outcome != Outcome::Waiting; });
+    if (m_outcome == Outcome::Joined) {
+        return true;
+    }
+    const std::string reason =
+        m_outcome == Outcome::Failed ? m_failReason : "no connection within 3 s";
+    hold.unlock();
+    return fail(reason);
+}
+
+void SocketcandClient::Stop() {
+    m_thread.Stop();
+}
+
+void SocketcandClient::Run(Resolved resolved, ClientExchange* exchange, uint64_t openEndNs) {
+    Loop(*this, std::move(resolved), *exchange, openEndNs).Run();
+}
+
+} // namespace zarnsim::socketcand

@@ -1,0 +1,72 @@
+// The joined bus's socketcand client: a thread of its own from the library's
+// Open to its Close connects, says the handshake (ServerSession), hands
+// received frames to the ClientExchange and writes the library's frames to
+// the server. Nothing here makes the demo's thread wait for the network but
+// Start, at most kOpenNs in all (name look-up, connect, handshake; a look-up
+// runs on a thread of its own, as it can block longer). A connection lost
+// while open is tried again every kRetryNs; the outage and the library's
+// frames that could not be sent go to the log. Built on Winsock in the DLL
+// and on POSIX sockets natively.
+//
+//   SocketcandClient client(clock, log);
+//   client.Start({"192.168.1.20", 29536, "can0"}, exchange)
+//     -> true once "< rawmode >" was answered "< ok >"; false after a refused
+//        connection, an "< error … >" answer or 3 s, said on the log as
+//        "socketcand 192.168.1.20:29536: <reason>"
+//   client.Stop(): the thread has ended, the connection is closed
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "simulator/joined/ClientExchange.h"
+#include "simulator/platform/SocketThread.h"
+
+namespace zarnsim::socketcand {
+
+class SocketcandClient {
+  public:
+    using Clock = std::function<uint64_t()>; // the library's clock, nanoseconds
+    using Log = std::function<void(const std::string&)>;
+    static constexpr uint64_t kOpenNs = 3'000'000'000;
+    static constexpr uint64_t kRetryNs = 1'000'000'000;
+
+    // The server and the bus to open on it.
+    struct Target {
+        std::string host; // an IPv4 address or a host name
+        uint16_t port = 0;
+        std::string bus;
+    };
+
+    SocketcandClient(Clock clock, Log log);
+    ~SocketcandClient();
+    SocketcandClient(const SocketcandClient&) = delete;
+    SocketcandClient& operator=(const SocketcandClient&) = delete;
+
+    // Joins the bus; waits kOpenNs at most. False when it could not (it has
+    // said why and left nothing running).
+    bool Start(const Target& target, ClientExchange& exchange);
+    // Ends everything Start began; also when Start was never called.
+    void Stop();
+
+  private:
+    enum class Outcome { Waiting, Joined, Failed };
+    struct Resolved; // the target with its address
+    class Loop;
+
+    void Run(Resolved resolved, ClientExchange* exchange, uint64_t openEndNs);
+    void Tell(Outcome outcome, std::string reason);
+
+    Clock m_clock;
+    Log m_log;
+    net::SocketThread m_thread;
+    std::mutex m_lock;
+    std::condition_variable m_told;
+    Outcome m_outcome = Outcome::Waiting;
+    std::string m_failReason;
+};
+
+} // namespace zarnsim::socketcand

@@ -1,0 +1,126 @@
+#include "simulator/simulated/SimulatedBus.h"
+
+#include "simulator/bus/BitTiming.h"
+
+namespace zarnsim {
+
+AnswerRule SimulatedAnswers(size_t sequenceLength) {
+    AnswerRule rule;
+    rule.isAnswer = [](const TimedFrame& frame) {
+        return frame.frame.role == TraceRole::Sequence &&
+               frame.frame.direction == FrameDirection::Received;
+    };
+    rule.completeAt = sequenceLength;
+    return rule;
+}
+
+SimulatedBus::SimulatedBus(const SimConfig& config)
+    : m_busRate(static_cast<double>(config.busBitRate)), m_units(config.units),
+      m_sequence(SimulatedAnswers(m_units.SequenceLength()),
+                 [this](const std::vector<TimedFrame>& frames) { m_sink->SequenceDone(frames); }) {
+    if (config.replay) {
+        m_replay.emplace(config.replayFrames, config.replayLoop, config.replaySpanNs);
+    } else if (config.virtualNodes) {
+        for (size_t i = 0; i < kVirtualMessageCount; ++i) {
+            m_nodes.push_back(std::make_unique<PeriodicNode>(kVirtualMessages[i], config.seed));
+        }
+    }
+}
+
+bool SimulatedBus::Open(BusSink& sink) {
+    m_sink = &sink;
+    return true;
+}
+
+void SimulatedBus::GoOnline(uint64_t nowNs, const OnlineRate& rate) {
+    m_receiving = rate.receiving;
+    m_model.ClearSources();
+    m_model.SetBitTimeNs(BitTimeNs(m_receiving ? rate.interfaceRate : m_busRate));
+    m_model.Reset(nowNs);
+    if (m_replay) {
+        m_replay->Start(nowNs);
+        m_model.AddSource(&*m_replay);
+    }
+    for (const std::unique_ptr<PeriodicNode>& node : m_nodes) {
+        node->Start(nowNs);
+        m_model.AddSource(node.get());
+    }
+    m_transmitQueue.Clear();
+    // Outside tools are nodes of the bus whatever the interface's rate.
+    m_toolsQueue.Clear();
+    m_model.AddSource(&m_toolsQueue);
+    m_sequence.Clear();
+    if (m_receiving) {
+        // An interface at the wrong rate cannot send either: its frames would
+        // only meet error frames.
+        m_model.AddSource(&m_transmitQueue);
+        m_model.AddSource(&m_requestNode);
+        m_units.AttachTo(m_model);
+        m_request.Resume(nowNs);
+    }
+}
+
+void SimulatedBus::GoOffline(uint64_t /*nowNs*/) {
+    m_request.Suspend();
+    m_units.Stop();
+    m_sequence.Clear();
+    m_model.ClearSources();
+    m_receiving = false;
+}
+
+void SimulatedBus::AdvanceTo(uint64_t nowNs) {
+    if (nowNs > kMaxCatchUpNs && nowNs - kMaxCatchUpNs > m_model.FreeAtNs()) {
+        m_model.SkipIdleTo(nowNs - kMaxCatchUpNs);
+    }
+    m_model.AdvanceTo(nowNs, *this);
+}
+
+bool SimulatedBus::SendOwn(const BusFrame& frame, uint64_t nowNs) {
+    return m_transmitQueue.Push(frame, nowNs);
+}
+
+void SimulatedBus::SendToolFrame(const OutsideFrame& outside, uint64_t /*nowNs*/) {
+    BusFrame frame;
+    static_cast<CanFrame&>(frame) = outside.frame;
+    frame.outsideClient = outside.client;
+    if (!m_toolsQueue.Push(frame, outside.readyNs)) {
+        ++m_toolFramesLost;
+    }
+}
+
+void SimulatedBus::SwitchPeriodicRequest(const RequestDefinition* request, uint64_t periodNs,
+                                         uint64_t nowNs) {
+    if (request == nullptr) {
+        m_request.SwitchOff(); // a cycle under way still completes
+        return;
+    }
+    m_request.Define(*request);
+    m_units.Define(*request);
+    m_request.SwitchOn(nowNs, periodNs);
+}
+
+BusFigures SimulatedBus::Figures() const {
+    BusFigures figures;
+    figures.busyNs = m_model.BusyNs();
+    figures.toolFramesLost = m_toolFramesLost;
+    return figures;
+}
+
+void SimulatedBus::FrameOnBus(const TimedFrame& frame) {
+    m_sink->FrameCarried(frame, 0);
+    if (frame.frame.role != TraceRole::Sequence) {
+        return;
+    }
+    if (frame.frame.direction == FrameDirection::Transmitted) {
+        m_sequence.Request(frame); // a cycle still waiting for answers is handed over
+    } else {
+        m_sequence.Offer(frame);
+    }
+}
+
+void SimulatedBus::RequestNode::FrameSent(uint64_t endNs) {
+    m_request.Sent(endNs);
+    m_units.AnswerRequest(endNs);
+}
+
+} // namespace zarnsim

@@ -1,0 +1,137 @@
+// The configuration text: good lines and what each fills in, bad lines with
+// their line and reason.
+#include <gtest/gtest.h>
+
+#include "simulator/config/ConfigParser.h"
+
+namespace zarnsim {
+namespace {
+
+struct GoodConfigCase {
+    const char* text;
+    std::function<bool(const SimConfig&)> holds;
+};
+
+TEST(ConfigParser, GoodLines) {
+    const GoodConfigCase cases[] = {
+        {"", [](const SimConfig& c) { return c.busBitRate == 500000 && c.units.size() == 3; }},
+        {"# comment\n; comment\n\n  bus_bitrate = 250000  \n",
+         [](const SimConfig& c) { return c.busBitRate == 250000; }},
+        {"seed=0x10", [](const SimConfig& c) { return c.seed == 16; }},
+        {"open_status = -3", [](const SimConfig& c) { return c.openStatus == -3; }},
+        {"fail_get_online_data_every = 5",
+         [](const SimConfig& c) { return c.failGetOnlineDataEvery == 5; }},
+        {"fail_define_request = yes\nfail_define_request_data = 1",
+         [](const SimConfig& c) { return c.failDefineRequest && c.failDefineRequestData; }},
+        {"virtual_nodes = off", [](const SimConfig& c) { return !c.virtualNodes; }},
+        {"unit1_faults = 0301, 0420 C073",
+         [](const SimConfig& c) {
+             return c.units[0].faultCodes == std::vector<uint16_t>{0x0301, 0x0420, 0xC073};
+         }},
+        {"unit2_faults =", [](const SimConfig& c) { return c.units[1].faultCodes.empty(); }},
+        {"unit3_id = 7E8", [](const SimConfig& c) { return c.units[2].responseId == 0x7E8; }},
+        {"units = 2\nunit3_faults = 1", [](const SimConfig& c) { return c.units.size() == 2; }},
+        {"replay = logs/a.log\r\nreplay_loop = 1\r\n",
+         [](const SimConfig& c) {
+             return c.replay && c.replayLoop && c.replayPath == "logs/a.log";
+         }},
+        {"", [](const SimConfig& c) { return !c.toolsServer && c.toolsBusName == "zarn0"; }},
+        {"socketcand = 127.0.0.1:29536\nsocketcand_bus = vcan_1.x",
+         [](const SimConfig& c) {
+             return c.toolsServer && c.toolsServer->host == "127.0.0.1" &&
+                    c.toolsServer->port == 29536 && c.toolsBusName == "vcan_1.x";
+         }},
+        {"", [](const SimConfig& c) { return !c.joinedServer && c.joinedBusName == "can0"; }},
+        {"socketcand_remote = 192.168.1.20:29536",
+         [](const SimConfig& c) {
+             return c.joinedServer && c.joinedServer->host == "192.168.1.20" &&
+                    c.joinedServer->port == 29536 && c.joinedBusName == "can0";
+         }},
+        {"socketcand_remote = raspberrypi.local:29536\nsocketcand_remote_bus = zarn0\n"
+         "virtual_nodes = 0\nunit1_id = 7E8\nopen_status = 3\nsocketcand = 127.0.0.1:29537",
+         [](const SimConfig& c) {
+             return c.joinedServer && c.joinedServer->host == "raspberrypi.local" &&
+                    c.joinedBusName == "zarn0" && c.units[0].responseId == 0x7E8 &&
+                    c.openStatus == 3 && c.toolsServer;
+         }},
+    };
+    for (const GoodConfigCase& c : cases) {
+        const ConfigLoad load = ParseConfigText(c.text, "sim.ini");
+        ASSERT_TRUE(load.config) << c.text << ": " << FormatConfigError(load.error);
+        EXPECT_TRUE(c.holds(*load.config)) << c.text;
+    }
+}
+
+struct BadConfigCase {
+    const char* text;
+    size_t line;
+    const char* reason;
+};
+
+TEST(ConfigParser, BadLinesNameTheirLineAndReason) {
+    const BadConfigCase cases[] = {
+        {"bus_bitrate", 1, "expected 'key = value'"},
+        {"\n\nbitrate = 1", 3, "unknown key 'bitrate'"},
+        {"bus_bitrate = fast", 1, "bus_bitrate: not a number"},
+        {"bus_bitrate = 2000000", 1, "bus_bitrate: 2000000 is out of range 5000 to 1000000"},
+        {"seed = 1\nseed = 2", 2, "key 'seed' given twice"},
+        {"virtual_nodes = maybe", 1, "virtual_nodes: expected 0 or 1 (no/yes, off/on)"},
+        {"unit1_faults = 0301, 12345", 1,
+         "unit1_faults: fault code '12345' is not 1 to 4 hex digits"},
+        {"unit2_id = 800", 1, "unit2_id: 2048 is out of range 0 to 2047"},
+        {"units = 4", 1, "units: expected 0 to 3"},
+        {"replay =", 1, "replay: no file name"},
+        {"\nsocketcand = localhost:29536", 2,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.0.1", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.0.256:1", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.0.1:0", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.0.1:65536", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand = 127.0.1:80", 1,
+         "socketcand: expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535"},
+        {"socketcand_bus = can 0", 1,
+         "socketcand_bus: expected 1 to 15 letters, digits, '_', '-' or '.'"},
+        {"socketcand_bus = a_name_of_16_chr", 1,
+         "socketcand_bus: expected 1 to 15 letters, digits, '_', '-' or '.'"},
+        {"socketcand_remote = pi..local:29536", 1,
+         "socketcand_remote: expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+         "65535"},
+        {"socketcand_remote = pi_4:29536", 1,
+         "socketcand_remote: expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+         "65535"},
+        {"socketcand_remote = :29536", 1,
+         "socketcand_remote: expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+         "65535"},
+        {"socketcand_remote = pi:0", 1,
+         "socketcand_remote: expected HOST:PORT, an IPv4 address or a host name and a port 1 to "
+         "65535"},
+        {"socketcand_remote_bus = can 0", 1,
+         "socketcand_remote_bus: expected 1 to 15 letters, digits, '_', '-' or '.'"},
+        {"socketcand_remote = pi:29536\n\nreplay = a.log", 3,
+         "replay: describes the simulated bus, which socketcand_remote replaces with the remote "
+         "one"},
+        {"replay_loop = 0\nsocketcand_remote = pi:29536", 1,
+         "replay_loop: describes the simulated bus, which socketcand_remote replaces with the "
+         "remote one"},
+        {"socketcand_remote = pi:29536\nvirtual_nodes = 1", 2,
+         "virtual_nodes: describes the simulated bus, which socketcand_remote replaces with the "
+         "remote one"},
+        {"socketcand_remote = pi:29536\nunit3_faults = 0301\nreplay = a.log", 2,
+         "unit3_faults: describes the simulated bus, which socketcand_remote replaces with the "
+         "remote one"},
+    };
+    for (const BadConfigCase& c : cases) {
+        const ConfigLoad load = ParseConfigText(c.text, "sim.ini");
+        ASSERT_FALSE(load.config) << c.text;
+        EXPECT_EQ(load.error.file, "sim.ini");
+        EXPECT_EQ(load.error.line, c.line) << c.text;
+        EXPECT_EQ(load.error.reason, c.reason) << c.text;
+    }
+}
+
+} // namespace
+} // namespace zarnsim

@@ -1,0 +1,350 @@
+// The library joined to a remote socketcand server over real loopback
+// sockets, with the library's own server as the remote: library A serves its
+// virtual bus, library B joins it. A's frames reach B's rows, B's frames reach
+// A's bus and A's other clients, B's periodic request collects the answers of
+// a unit that is a socketcand client of A; a refused connection, a refused
+// bus and a server that never greets fail B's Open; a server that goes away
+// and comes back is joined again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simulator/socketcand/server/SocketcandServer.h"
+#include "simulator/platform/Sockets.h"
+#include "simulator/tests/support/LoopbackServer.h"
+#include "simulator/tests/support/SimTestSupport.h"
+
+namespace zarnsim {
+namespace {
+
+using namespace net;
+
+uint64_t SteadyNs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// What the libraries say on their log, for the test to look through.
+struct Said {
+    std::mutex lock;
+    std::vector<std::string> lines;
+    void Add(const std::string& line) {
+        std::lock_guard<std::mutex> hold(lock);
+        lines.push_back(line);
+    }
+    bool Has(const std::string& part) {
+        std::lock_guard<std::mutex> hold(lock);
+        for (const std::string& line : lines) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string All() {
+        std::lock_guard<std::mutex> hold(lock);
+        std::string all;
+        for (const std::string& line : lines) {
+            all += line + "\n";
+        }
+        return all;
+    }
+};
+
+// A library on the steady clock with a fixed configuration; its socketcand
+// server and client report to `said`.
+struct Library {
+    SimConfig config;
+    Said said;
+    socketcand::SocketcandServer server{SteadyNs, [this](const std::string& s) { said.Add(s); }};
+    Simulator sim{SteadyNs,
+                  [this] {
+                      return ConfigLoad{config, {}};
+                  },
+                  &server, [this](const std::string& s) { said.Add(s); }};
+
+    Library() { sim.Init("ZARN32.DLL"); }
+    ~Library() {
+        sim.GoOffline(0);
+        sim.Close();
+    }
+    SimStatus Open() {
+        int32_t handle = 0;
+        return sim.Open(5, 0, 0, 0, &handle);
+    }
+    SimStatus OnlineObserving(const std::vector<uint32_t>& identifiers) {
+        DownloadSettings(sim, {3, 0x49C0}, identifiers); // 500 kbit/s
+        return sim.GoOnline();
+    }
+    OnlineData Fetch() { return FetchOnlineData(sim); }
+};
+
+// Library A serving its virtual bus on a free loopback port.
+void Serve(Library& a, uint16_t port = 0) {
+    a.config.toolsServer = Endpoint{"127.0.0.1", port};
+    ASSERT_EQ(a.Open(), SimStatus::Ok);
+    ASSERT_EQ(a.OnlineObserving({0x10A, 0x123}), SimStatus::Ok);
+}
+
+void JoinTo(Library& b, uint16_t port, const std::string& bus = "zarn0",
+            const std::string& host = "127.0.0.1") {
+    b.config.joinedServer = Endpoint{host, port};
+    b.config.joinedBusName = bus;
+}
+
+// Calls `step` every 10 ms until it is true, at most `tries` times: the
+// frames cross two threads and a socket.
+bool Eventually(const std::function<bool()>& step, int tries = 500) {
+    for (int i = 0; i < tries; ++i) {
+        if (step()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::optional<std::vector<uint8_t>> RowData(const OnlineData& data, uint8_t row) {
+    if (!data.observedKind1) {
+        return std::nullopt;
+    }
+    for (size_t i = 0; i < data.observedKind1->recordsRead; ++i) {
+        const ObservedUpdateRecord& record = data.observedKind1->records[i];
+        if (RowIndexOf(record) == row) {
+            return std::vector<uint8_t>(DataOf(record), DataOf(record) + DataByteCountOf(record));
+        }
+    }
+    return std::nullopt;
+}
+
+// A raw socketcand client of library A, non-blocking.
+class RawClient {
+  public:
+    explicit RawClient(uint16_t port) {
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected =
+            connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        SetNonBlocking(m_socket);
+    }
+    ~RawClient() { CloseSocket(m_socket); }
+    bool Connected() const { return m_connected; }
+    void Send(const std::string& text) { send(m_socket, text.data(), text.size(), kSendFlags); }
+    // Everything received so far.
+    const std::string& Text() {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = recv(m_socket, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            m_text.append(buffer, static_cast<size_t>(got));
+        }
+        return m_text;
+    }
+
+  private:
+    Socket m_socket;
+    bool m_connected = false;
+    std::string m_text;
+};
+
+TEST(SocketcandClient, TwoLibrariesOnOneBus) {
+    Library a;
+    Serve(a);
+    const uint16_t port = a.server.Port();
+    Library b;
+    JoinTo(b, port, "zarn0", "localhost"); // a host name, looked up
+    ASSERT_EQ(b.Open(), SimStatus::Ok) << b.said.All();
+    ASSERT_EQ(b.OnlineObserving({0x10A, 0x200}), SimStatus::Ok);
+
+    // A's virtual nodes on B's rows, with their data.
+    std::optional<std::vector<uint8_t>> row0;
+    ASSERT_TRUE(Eventually([&] {
+        a.sim.AdvanceToNow();
+        row0 = RowData(b.Fetch(), 0);
+        return row0.has_value();
+    })) << b.said.All();
+    EXPECT_EQ(row0->size(), 8u);
+
+    // B's transmit frame (0x123) on A's bus: A's row 1, and in B's direct
+    // trace as Tx.
+    ASSERT_EQ(b.sim.SendFrame(0, 1), SimStatus::Ok);
+    const OnlineData sent = b.Fetch();
+    ASSERT_TRUE(sent.trace);
+    EXPECT_EQ(sent.trace->mode, TraceMode::Direct);
+    ASSERT_GE(sent.trace->recordsRead, 1u);
+    EXPECT_EQ(IdentifierOf(sent.trace->records[0]), 0x123u);
+    EXPECT_EQ(DirectionOf(sent.trace->records[0]), FrameDirection::Transmitted);
+    EXPECT_TRUE(Eventually([&] {
+        b.sim.AdvanceToNow();
+        return RowData(a.Fetch(), 1).has_value();
+    })) << "B's frame did not reach A's bus";
+}
+
+TEST(SocketcandClient, PeriodicRequestAnsweredByAUnitOnTheRemoteBus) {
+    Library a;
+    a.config.virtualNodes = false;
+    Serve(a);
+    // The control unit: a client of A that answers each request on 0x101.
+    RawClient unit(a.server.Port());
+    ASSERT_TRUE(unit.Connected());
+    unit.Send("< open zarn0 >< rawmode >");
+
+    Library b;
+    JoinTo(b, a.server.Port());
+    b.config.units = {{0x541, {}}, {0x542, {}}};
+    ASSERT_EQ(b.Open(), SimStatus::Ok) << b.said.All();
+    ASSERT_EQ(b.OnlineObserving({0x541}), SimStatus::Ok);
+    ASSERT_EQ(b.sim.DefineRequest(0x101, 0xFE, 0xA9, 0), SimStatus::Ok);
+    ASSERT_EQ(b.sim.DefineRequestData(0x101, 0xFE, 0x81, 0, 0, 0, 0x12), SimStatus::Ok);
+    ASSERT_EQ(b.sim.SetPeriodicRequest(1, 1000), SimStatus::Ok);
+
+    size_t answered = 0;
+    std::optional<TraceBlock> sequence;
+    ASSERT_TRUE(Eventually([&] {
+        b.sim.AdvanceToNow();
+        a.sim.AdvanceToNow();
+        const std::string& heard = unit.Text();
+        size_t requests = 0;
+        for (size_t at = heard.find("< frame 101 "); at != std::string::npos;
+             at = heard.find("< frame 101 ", at + 1)) {
+            ++requests;
+        }
+        if (requests > answered) {
+            answered = requests;
+            unit.Send("< send 541 5 81 03 01 00 2F >< send 542 5 81 00 00 00 FF >"
+                      "< send 10A 1 00 >");
+        }
+        const OnlineData data = b.Fetch();
+        if (data.trace && data.trace->mode == TraceMode::Buffered) {
+            sequence = *data.trace;
+        }
+        return sequence.has_value();
+    })) << b.said.All();
+    EXPECT_TRUE(sequence->firstPart && sequence->lastPart);
+    ASSERT_EQ(sequence->recordsRead, 3u);
+    EXPECT_EQ(IdentifierOf(sequence->records[0]), 0x101u);
+    EXPECT_EQ(DirectionOf(sequence->records[0]), FrameDirection::Transmitted);
+    EXPECT_EQ(IdentifierOf(sequence->records[1]), 0x541u);
+    EXPECT_EQ(IdentifierOf(sequence->records[2]), 0x542u);
+    EXPECT_LE(TimeStampOf(sequence->records[0]), TimeStampOf(sequence->records[1]));
+}
+
+// The first frame line in `text` for the identifier, whole; empty when none.
+std::string FrameLineOf(const std::string& text, const std::string& id) {
+    const size_t at = text.find("< frame " + id + " ");
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('>', at) + 1 - at);
+}
+
+TEST(SocketcandClient, ToolsOnTheJoinedLibraryHearTheRemoteBusAtAnyRate) {
+    Library a;
+    Serve(a);
+    RawClient atA(a.server.Port());
+    ASSERT_TRUE(atA.Connected());
+    atA.Send("< open zarn0 >< rawmode >");
+
+    // B joined, serving what it joins to its own tools; its interface is
+    // downloaded at 500 kbit/s while the remote bus runs at 250.
+    Library b;
+    JoinTo(b, a.server.Port());
+    b.config.busBitRate = 250000;
+    b.config.toolsServer = Endpoint{"127.0.0.1", 0};
+    ASSERT_EQ(b.Open(), SimStatus::Ok) << b.said.All();
+    ASSERT_EQ(b.OnlineObserving({0x10A, 0x200}), SimStatus::Ok);
+    RawClient atB(b.server.Port());
+    ASSERT_TRUE(atB.Connected());
+    atB.Send("< open zarn0 >< rawmode >");
+
+    // A frame line B's tool got is the very line A's tool got: the remote
+    // server's time, not B's.
+    std::string line;
+    ASSERT_TRUE(Eventually([&] {
+        a.sim.AdvanceToNow();
+        b.sim.AdvanceToNow();
+        line = FrameLineOf(atB.Text(), "10A");
+        return !line.empty() && atA.Text().find(line) != std::string::npos;
+    })) << "B's tool: "
+        << atB.Text().substr(0, 200) << "\nA's tool: " << atA.Text().substr(0, 200);
+
+    // The interface at the wrong rate neither receives nor sends.
+    const OnlineData data = b.Fetch();
+    EXPECT_FALSE(data.observedKind1.has_value());
+    EXPECT_FALSE(data.lastFrame.has_value());
+    const uint64_t lostBefore = b.sim.GetFigures().transmitLost;
+    ASSERT_EQ(b.sim.SendFrame(0, 3), SimStatus::Ok);
+    EXPECT_EQ(b.sim.GetFigures().transmitLost, lostBefore + 3);
+}
+
+TEST(SocketcandClient, OpenFailsWithTheReasonAndLeavesNothingOpen) {
+    Library a;
+    Serve(a);
+    test::LoopbackListener mute; // accepts and then says nothing at all
+    uint16_t closedPort = 0;
+    {
+        test::LoopbackListener gone; // a port nobody listens on once it is closed
+        closedPort = gone.Port();
+    }
+    struct Case {
+        uint16_t port;
+        std::string bus;
+        std::string said;
+    };
+    const Case cases[] = {
+        {closedPort, "zarn0", ": connection refused"},
+        {a.server.Port(), "can9", ": '< error could not open bus >' in answer to open can9"},
+        {mute.Port(), "zarn0", ": no greeting from the server"},
+    };
+    for (const Case& c : cases) {
+        Library b;
+        JoinTo(b, c.port, c.bus);
+        EXPECT_EQ(b.Open(), SimStatus::ResourceFailure) << c.said;
+        const std::string where = "socketcand 127.0.0.1:" + std::to_string(c.port);
+        EXPECT_TRUE(b.said.Has(where + c.said)) << b.said.All();
+        EXPECT_EQ(b.sim.Close(), SimStatus::NotOpened);
+    }
+}
+
+TEST(SocketcandClient, AServerThatGoesAwayIsJoinedAgain) {
+    Library a;
+    Serve(a);
+    const uint16_t port = a.server.Port();
+    Library b;
+    JoinTo(b, port);
+    ASSERT_EQ(b.Open(), SimStatus::Ok);
+    ASSERT_EQ(b.OnlineObserving({0x10A}), SimStatus::Ok);
+    ASSERT_TRUE(Eventually([&] {
+        a.sim.AdvanceToNow();
+        return RowData(b.Fetch(), 0).has_value();
+    }));
+
+    // A closes: B says so, goes on, and fetches bring nothing from the bus.
+    ASSERT_EQ(a.sim.GoOffline(0), SimStatus::Ok);
+    ASSERT_EQ(a.sim.Close(), SimStatus::Ok);
+    ASSERT_TRUE(Eventually([&] { return b.said.Has("connection lost"); })) << b.said.All();
+    b.Fetch();
+    ASSERT_EQ(b.sim.SendFrame(0, 2), SimStatus::Ok); // cannot reach the server
+    EXPECT_FALSE(RowData(b.Fetch(), 0).has_value());
+
+    // A again on the same port: B is back and says how long it was away.
+    Serve(a, port);
+    ASSERT_TRUE(Eventually([&] {
+        a.sim.AdvanceToNow();
+        return RowData(b.Fetch(), 0).has_value();
+    })) << b.said.All();
+    EXPECT_TRUE(b.said.Has("back after ")) << b.said.All();
+    EXPECT_TRUE(b.said.Has("2 of the library's frames could not be sent")) << b.said.All();
+}
+
+} // namespace
+} // namespace zarnsim

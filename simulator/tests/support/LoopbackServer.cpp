@@ -1,0 +1,89 @@
+#include "simulator/tests/support/LoopbackServer.h"
+
+namespace zarnsim::test {
+
+using namespace net;
+
+namespace {
+
+// Waits up to 50 ms for the socket to be readable.
+bool Readable(Socket socket) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    timeval wait{0, 50000};
+    return select(SelectWidth(socket), &readable, nullptr, nullptr, &wait) == 1;
+}
+
+} // namespace
+
+LoopbackListener::LoopbackListener() : m_socket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    listen(m_socket, 4);
+    socklen_t size = sizeof address;
+    getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+}
+
+LoopbackListener::~LoopbackListener() {
+    CloseSocket(m_socket);
+}
+
+void ScriptedConnection::Send(const std::string& text) {
+    send(m_socket, text.data(), static_cast<int>(text.size()), kSendFlags);
+}
+
+bool ScriptedConnection::Await(const std::string& text, int seconds) {
+    for (int i = 0; i < seconds * 20 && m_heard.find(text) == std::string::npos; ++i) {
+        if (Readable(m_socket)) {
+            char buffer[4096];
+            const int got = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
+            if (got <= 0) {
+                return false;
+            }
+            m_heard.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    return m_heard.find(text) != std::string::npos;
+}
+
+bool ScriptedConnection::Handshake(const std::string& bus) {
+    Send("< hi >");
+    if (!Await("< open " + bus + " >")) {
+        return false;
+    }
+    Send("< ok >");
+    if (!Await("< rawmode >")) {
+        return false;
+    }
+    Send("< ok >");
+    return true;
+}
+
+ScriptedServer::ScriptedServer(Script script)
+    : m_script(std::move(script)), m_thread([this] { Run(); }) {}
+
+ScriptedServer::~ScriptedServer() {
+    m_stop = true;
+    m_thread.join();
+}
+
+void ScriptedServer::Run() {
+    for (int number = 0; !m_stop;) {
+        if (!Readable(m_listener.Socket())) {
+            continue;
+        }
+        const Socket s = accept(m_listener.Socket(), nullptr, nullptr);
+        if (s == kNoSocket) {
+            continue;
+        }
+        ScriptedConnection connection(s);
+        m_script(connection, number++);
+        CloseSocket(s);
+    }
+}
+
+} // namespace zarnsim::test
