@@ -16,7 +16,7 @@ inline SimConfig FullLoadConfig(uint32_t bitRate) {
     config.replay = true;
     config.replayLoop = true;
     for (uint32_t i = 0; i < 128; ++i) {
-        ScriptedFrame frame;
+        ReplayFrame frame;
         frame.frame.id = 0x100 + i;
         frame.frame.length = 8;
         for (uint8_t b = 0; b < 8; ++b) {

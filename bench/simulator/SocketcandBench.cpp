@@ -1,29 +1,37 @@
-// The socketcand server streaming a fully loaded 1 Mbit/s bus to 4 reading
-// clients on loopback, in real time: the simulator is polled every 100 ms as
-// the demo does, the server runs on its own thread, and the clients read in a
-// child process, so that this process's CPU time is the library's alone.
-// The same run without clients gives the baseline.
+// The library's socketcand server with the bus on its own clock, in real
+// time on loopback: a fully loaded 1 Mbit/s bus (FullLoadConfig.h) and the
+// periodic request every 100 ms, served to 4 reading clients in a child
+// process (so that this process's CPU time is the library's alone), the
+// library polled every 100 ms as the demo does. Then the same bus without
+// clients, and the default bus (the virtual nodes at 500 kbit/s) without
+// clients and without polls.
 //
-// Prints, per run: bus frames per second, frames delivered per second to all
-// clients, frames lost by any client (goal 0: every client gets every frame
-// the bus carried), and the library's CPU share of one core; then the extra
-// share the clients cost (goal: at most 5 %).
+// Prints, per run: bus frames per second, frames lost by any client (goal
+// 0), the library's CPU share of one core (goals: at most 3 % with 4
+// clients, at most 0.5 % at the default bus without clients); with clients,
+// each frame's lag (the client's receipt against the frame's end on the bus,
+// both Unix time) and how late each periodic request reached a client against
+// its due time, as p50, p99 and max (goals: p99 at most 2 ms each).
 //   sim_socketcand_bench [seconds]   (default 10)
 #include <sys/wait.h>
+#include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/simulator/FullLoadConfig.h"
 #include "bench/simulator/ProcessClocks.h"
-#include "simulator/library/Simulator.h"
+#include "simulator/library/ConditionWaiter.h"
+#include "simulator/library/SimulatedInterface.h"
+#include "simulator/platform/Sockets.h"
 #include "simulator/socketcand/server/ClientSession.h"
 #include "simulator/socketcand/server/SocketcandServer.h"
-#include "simulator/platform/Sockets.h"
 #include "zarnapi/StdIdentifier.h"
 
 namespace zarnsim {
@@ -32,100 +40,183 @@ namespace {
 using namespace net;
 
 constexpr int kClients = 4;
-constexpr uint32_t kBitRate = 1000000;
-constexpr uint32_t kBitTimingWord = 0x1440; // 1 Mbit/s
+constexpr uint32_t kRequestPeriodMs = 100;
+// Above the full load's 100 to 17F in priority, as a diagnostic request would
+// be set up on a loaded bus: its lateness is the library's, not the bus's.
+constexpr int32_t kRequestId = 0x0F0;
+constexpr const char* kRequestIdText = "0F0";
 
-// The full load of FullLoadConfig.h, served over socketcand on a free port.
-SimConfig FullLoadWithSocketcand() {
-    SimConfig config = FullLoadConfig(kBitRate);
-    config.toolsServer = Endpoint{"127.0.0.1", 0};
-    return config;
+double UnixSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// One reading client: the raw-mode handshake, then every '>' until the
-// server ends the connection is one frame.
-uint64_t ReadFrames(uint16_t port, int readyPipe) {
+// p50, p99 and the largest of the samples, in milliseconds.
+struct Spread {
+    double p50 = 0;
+    double p99 = 0;
+    double max = 0;
+};
+
+Spread SpreadOf(std::vector<double> samples) {
+    Spread spread;
+    if (samples.empty()) {
+        return spread;
+    }
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double share) {
+        return samples[static_cast<size_t>(share * static_cast<double>(samples.size() - 1))];
+    };
+    spread.p50 = at(0.5) * 1e3;
+    spread.p99 = at(0.99) * 1e3;
+    spread.max = samples.back() * 1e3;
+    return spread;
+}
+
+// What one reading client saw: its frames, each frame's lag, the receipt of
+// each periodic request.
+struct Reading {
+    uint64_t frames = 0;
+    std::vector<double> lags;
+    std::vector<double> requestReceipts;
+};
+
+// One reading client: the raw-mode handshake, then every frame line until the
+// server ends the connection, its time against the moment it was read.
+Reading ReadFrames(uint16_t port, int readyPipe) {
+    Reading reading;
     const Socket s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return 0;
+        return reading;
     }
     char buffer[65536];
     const char* commands[] = {"< open zarn0 >", "< rawmode >"};
     recv(s, buffer, sizeof buffer, 0); // < hi >
     for (const char* command : commands) {
-        send(s, command, std::char_traits<char>::length(command), 0);
+        send(s, command, std::strlen(command), 0);
         recv(s, buffer, sizeof buffer, 0); // < ok >
     }
     const char ready = 'r';
     (void)!write(readyPipe, &ready, 1);
-    uint64_t frames = 0;
+    std::string pending;
     for (;;) {
         const ssize_t got = recv(s, buffer, sizeof buffer, 0);
         if (got <= 0) {
             break;
         }
-        for (ssize_t i = 0; i < got; ++i) {
-            frames += buffer[i] == '>' ? 1 : 0;
+        const double receivedAt = UnixSeconds();
+        pending.append(buffer, static_cast<size_t>(got));
+        size_t start = 0;
+        for (size_t end; (end = pending.find('>', start)) != std::string::npos; start = end + 1) {
+            // "< frame 123 1765712345.678901 AA55 >"
+            char id[16] = {};
+            double seconds = 0;
+            const size_t open = pending.find('<', start);
+            if (open < end &&
+                std::sscanf(pending.c_str() + open, "< frame %15s %lf", id, &seconds) == 2) {
+                ++reading.frames;
+                reading.lags.push_back(receivedAt - seconds);
+                if (std::strcmp(id, kRequestIdText) == 0) {
+                    reading.requestReceipts.push_back(receivedAt);
+                }
+            }
         }
+        pending.erase(0, start);
     }
     close(s);
-    return frames;
+    return reading;
 }
+
+// What the child hands back: per client its frames, then the spreads.
+struct ClientsReport {
+    uint64_t frames[kClients] = {};
+    Spread lag;
+    Spread lateness;
+};
 
 struct Run {
     double seconds = 0;
     double cpuSharePercent = 0;
     uint64_t busFrames = 0;
-    std::vector<uint64_t> received;
+    ClientsReport clients;
 };
 
-Run RunFor(double seconds, int clients) {
-    const SimConfig config = FullLoadWithSocketcand();
+struct RunSetup {
+    SimConfig config;
+    uint32_t bitTimingWord;
+    int clients;
+    bool polls;
+    bool request;
+};
+
+Run RunFor(double seconds, const RunSetup& setup) {
+    SimConfig config = setup.config;
+    config.toolsServer = Endpoint{"127.0.0.1", 0};
     socketcand::SocketcandServer server(MonotonicNs, [](const std::string&) {});
-    Simulator sim(
+    SimulatedInterface device(
         MonotonicNs,
         [&] {
             return ConfigLoad{config, {}};
         },
-        &server);
+        &server, [](const std::string&) {}, std::make_unique<ConditionWaiter>(MonotonicNs));
     int32_t handle = 0;
-    sim.Init("ZARN32.DLL");
-    if (sim.Open(5, 0, 0, 0, &handle) != SimStatus::Ok) {
+    device.Init("ZARN32.DLL");
+    if (device.Open(5, 0, 0, 0, &handle) != SimStatus::Ok) {
         std::fprintf(stderr, "cannot open the simulator with its server\n");
         std::exit(1);
     }
-    sim.SetBusTiming(3, kBitTimingWord);
+    device.SetBusTiming(3, setup.bitTimingWord);
     for (uint8_t row = 0; row < 20; ++row) {
-        sim.AddObservedFrame(0, &row, EncodeStdIdentifier(0x100u + row * 3u), 0, 0, 0);
+        device.AddObservedFrame(0, &row, EncodeStdIdentifier(0x100u + row * 3u), 0, 0, 0);
     }
 
-    // The clients, each reporting its count through the pipe when it ends.
+    // The clients, reporting through the pipe when the server has ended them.
     int readyPipe[2];
-    int countPipe[2];
-    if (pipe(readyPipe) != 0 || pipe(countPipe) != 0) {
+    int reportPipe[2];
+    if (pipe(readyPipe) != 0 || pipe(reportPipe) != 0) {
         std::exit(1);
     }
+    double requestOnAt = 0;
     pid_t child = -1;
-    if (clients > 0) {
+    if (setup.clients > 0) {
         child = fork();
         if (child == 0) {
             std::vector<std::thread> readers;
-            std::vector<uint64_t> counts(static_cast<size_t>(clients));
-            for (int i = 0; i < clients; ++i) {
+            std::vector<Reading> readings(static_cast<size_t>(setup.clients));
+            for (int i = 0; i < setup.clients; ++i) {
                 readers.emplace_back(
-                    [&, i] { counts[i] = ReadFrames(server.Port(), readyPipe[1]); });
+                    [&, i] { readings[i] = ReadFrames(server.Port(), readyPipe[1]); });
             }
             for (std::thread& reader : readers) {
                 reader.join();
             }
-            (void)!write(countPipe[1], counts.data(), counts.size() * sizeof(uint64_t));
+            double onAt = 0;
+            (void)!read(readyPipe[0], &onAt, sizeof onAt);
+            ClientsReport report;
+            std::vector<double> lags;
+            std::vector<double> lateness;
+            for (int i = 0; i < setup.clients; ++i) {
+                report.frames[i] = readings[i].frames;
+                lags.insert(lags.end(), readings[i].lags.begin(), readings[i].lags.end());
+                for (const double receipt : readings[i].requestReceipts) {
+                    const double period = kRequestPeriodMs / 1e3;
+                    const double due =
+                        onAt +
+                        period * static_cast<double>(static_cast<long>((receipt - onAt) / period));
+                    lateness.push_back(receipt - due);
+                }
+            }
+            report.lag = SpreadOf(std::move(lags));
+            report.lateness = SpreadOf(std::move(lateness));
+            (void)!write(reportPipe[1], &report, sizeof report);
             _exit(0);
         }
-        for (int i = 0; i < clients; ++i) {
+        for (int i = 0; i < setup.clients; ++i) {
             char ready = 0;
             (void)!read(readyPipe[0], &ready, 1);
         }
@@ -134,7 +225,13 @@ Run RunFor(double seconds, int clients) {
             std::chrono::nanoseconds(2 * socketcand::ClientSession::kFirstFramePauseNs));
     }
 
-    sim.GoOnline();
+    device.GoOnline();
+    if (setup.request) {
+        device.DefineRequest(kRequestId, 0xFE, 0xA9, 0);
+        device.DefineRequestData(kRequestId, 0xFE, 0x81, 0, 0, 0, 0x12);
+        requestOnAt = UnixSeconds();
+        device.SetPeriodicRequest(1, kRequestPeriodMs);
+    }
     const double cpuStart = ProcessCpuSeconds();
     const uint64_t wallStart = MonotonicNs();
     const uint64_t wallEnd = wallStart + static_cast<uint64_t>(seconds * 1e9);
@@ -142,28 +239,30 @@ Run RunFor(double seconds, int clients) {
     while (nextPoll < wallEnd) {
         nextPoll += 100'000'000;
         std::this_thread::sleep_for(std::chrono::nanoseconds(nextPoll - MonotonicNs()));
-        const uint8_t* buffer = nullptr;
-        uint16_t count = 0;
-        sim.GetOnlineData(&buffer, &count);
-        sim.ReleaseOnlineData();
+        if (setup.polls) {
+            const uint8_t* buffer = nullptr;
+            uint16_t count = 0;
+            device.GetOnlineData(&buffer, &count);
+            device.ReleaseOnlineData();
+        }
     }
     Run run;
     run.seconds = static_cast<double>(MonotonicNs() - wallStart) / 1e9;
     run.cpuSharePercent = 100.0 * (ProcessCpuSeconds() - cpuStart) / run.seconds;
-    sim.GoOffline(0);
-    run.busFrames = sim.GetFigures().framesSeen;
+    device.GoOffline(0);
+    run.busFrames = device.GetFigures().framesSeen;
     std::this_thread::sleep_for(std::chrono::seconds(1)); // the last frames drain
-    sim.Close();
+    device.Close();
     if (child > 0) {
-        run.received.resize(static_cast<size_t>(clients));
-        (void)!read(countPipe[0], run.received.data(), run.received.size() * sizeof(uint64_t));
+        (void)!write(readyPipe[1], &requestOnAt, sizeof requestOnAt);
+        (void)!read(reportPipe[0], &run.clients, sizeof run.clients);
         waitpid(child, nullptr, 0);
     }
     close(readyPipe[0]);
     close(readyPipe[1]);
-    close(countPipe[0]);
-    close(countPipe[1]);
-    sim.Deinit();
+    close(reportPipe[0]);
+    close(reportPipe[1]);
+    device.Deinit();
     return run;
 }
 
@@ -171,23 +270,38 @@ Run RunFor(double seconds, int clients) {
 } // namespace zarnsim
 
 int main(int argc, char** argv) {
+    using namespace zarnsim;
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const zarnsim::Run quiet = zarnsim::RunFor(seconds, 0);
-    std::printf("without clients: %.0f bus frames/s, library CPU %.2f %% of a core\n",
-                static_cast<double>(quiet.busFrames) / quiet.seconds, quiet.cpuSharePercent);
-    const zarnsim::Run served = zarnsim::RunFor(seconds, zarnsim::kClients);
-    uint64_t delivered = 0;
+    const RunSetup full{FullLoadConfig(1000000), 0x1440, kClients, true, true};
+    const Run served = RunFor(seconds, full);
     uint64_t lost = 0;
-    for (uint64_t received : served.received) {
-        delivered += received;
+    for (int i = 0; i < kClients; ++i) {
+        const uint64_t received = served.clients.frames[i];
         lost += received < served.busFrames ? served.busFrames - received : 0;
     }
-    std::printf("with %d clients: %.0f bus frames/s, %.0f frames/s delivered, "
-                "frames lost by the clients: %llu, library CPU %.2f %% of a core\n",
-                zarnsim::kClients, static_cast<double>(served.busFrames) / served.seconds,
-                static_cast<double>(delivered) / served.seconds,
+    std::printf("1 Mbit/s full, %d clients: %.0f bus frames/s, frames lost by the clients: %llu "
+                "(goal 0), library CPU %.2f %% of a core (goal <= 3 %%)\n",
+                kClients, static_cast<double>(served.busFrames) / served.seconds,
                 static_cast<unsigned long long>(lost), served.cpuSharePercent);
-    std::printf("extra CPU for the clients: %.2f %% of a core (goal <= 5 %%)\n",
-                served.cpuSharePercent - quiet.cpuSharePercent);
+    std::printf("  lag of a frame at a client: p50 %.3f ms, p99 %.3f ms, max %.3f ms (goal p99 "
+                "<= 2 ms)\n",
+                served.clients.lag.p50, served.clients.lag.p99, served.clients.lag.max);
+    std::printf("  periodic request at a client after its due time: p50 %.3f ms, p99 %.3f ms, "
+                "max %.3f ms (goal p99 <= 2 ms)\n",
+                served.clients.lateness.p50, served.clients.lateness.p99,
+                served.clients.lateness.max);
+
+    RunSetup quietFull = full;
+    quietFull.clients = 0;
+    const Run quiet = RunFor(seconds, quietFull);
+    std::printf("1 Mbit/s full, no clients: %.0f bus frames/s, library CPU %.2f %% of a core\n",
+                static_cast<double>(quiet.busFrames) / quiet.seconds, quiet.cpuSharePercent);
+
+    const RunSetup idle{SimConfig{}, 0x49C0, 0, false, false};
+    const Run standing = RunFor(seconds, idle);
+    std::printf("default bus (500 kbit/s, virtual nodes), no clients, no polls: %.0f bus "
+                "frames/s, library CPU %.2f %% of a core (goal <= 0.5 %%)\n",
+                static_cast<double>(standing.busFrames) / standing.seconds,
+                standing.cpuSharePercent);
     return 0;
 }

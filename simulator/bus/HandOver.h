@@ -3,6 +3,8 @@
 // or to swap the whole batch out, so neither waits for the other's work.
 // Closed, it refuses everything; closing empties it, as items meant for one
 // run of the bus would come late to the next. A full box refuses and counts.
+// The taking side may ask to be woken when an item comes into an empty box
+// (it takes everything at once, so one wake-up covers a burst).
 //
 //   HandOver<int> box(2); box.SetOpen(true);
 //   box.Put(1) -> true; box.Put(2) -> true; box.Put(3) -> false, Dropped() == 1
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -35,7 +38,17 @@ template <typename Item> class HandOver {
             return false;
         }
         m_items.push_back(item);
+        if (m_items.size() == 1 && m_wake) {
+            m_wake(); // must not block: it only signals the taking thread
+        }
         return true;
+    }
+
+    // Called (under the box's lock) when an item comes into an empty box;
+    // empty to stop.
+    void SetWake(std::function<void()> wake) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_wake = std::move(wake);
     }
 
     // Moves every item into `into` (cleared first).
@@ -63,6 +76,7 @@ template <typename Item> class HandOver {
     std::vector<Item> m_items;
     bool m_open;
     std::atomic<uint64_t> m_dropped{0};
+    std::function<void()> m_wake;
 };
 
 } // namespace zarnsim

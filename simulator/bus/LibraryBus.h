@@ -28,17 +28,18 @@ class BusSink {
   public:
     virtual ~BusSink() = default;
     // A frame ended on the bus at frame.endNs, on the library's clock.
-    // toolsUnixNs: the time the library's tools get with it; 0 for the
-    // library's own clock.
-    virtual void FrameCarried(const TimedFrame& frame, uint64_t toolsUnixNs) = 0;
+    virtual void FrameCarried(const TimedFrame& frame) = 0;
     // A periodic-request cycle: the request first, then its answers.
     virtual void SequenceDone(const std::vector<TimedFrame>& frames) = 0;
 };
 
 // What any bus needs from the library's surroundings.
 struct BusServices {
-    std::function<uint64_t()> clock;            // the library's clock, nanoseconds
+    std::function<uint64_t()> clock;             // the library's clock, nanoseconds
     std::function<void(const std::string&)> log; // what the bus has to say
+    // Wakes the bus's thread (from any thread, never blocking): something
+    // came in from outside that the bus should take now. May be empty.
+    std::function<void()> wakeBus;
 };
 
 // How the interface goes online: the rate its bit-timing word sets up, and
@@ -71,6 +72,16 @@ class LibraryBus {
     // Brings the bus up to nowNs: every frame that ended by then goes to the
     // sink, and every cycle whose answers are all in.
     virtual void AdvanceTo(uint64_t nowNs) = 0;
+    // When the bus next has something to do on its own (a frame's end, a
+    // periodic cycle, a window to close); kNoEventNs when nothing. What
+    // comes from outside wakes the bus through BusServices::wakeBus.
+    static constexpr uint64_t kNoEventNs = ~0ull;
+    virtual uint64_t NextEventNs() const = 0;
+    // Of those, the next that reaches beyond the library by itself (a
+    // periodic request sent to a real bus); the others matter only to those
+    // who hear the bus, and each frame's stamp is its end on the bus
+    // whenever it is brought up to date.
+    virtual uint64_t NextSendNs() const = 0;
 
     // The interface's own frame (the transmit frame), handed over at nowNs;
     // false when it cannot go. Only while receiving.

@@ -39,6 +39,13 @@ void RequestSequence::Tick(uint64_t nowNs) {
     }
 }
 
+uint64_t RequestSequence::ClosesAtNs() const {
+    if (m_sequence.empty() || m_rule.windowNs == AnswerRule::kNoWindow) {
+        return AnswerRule::kNoWindow;
+    }
+    return m_sequence.front().endNs + m_rule.windowNs + m_rule.lateNs;
+}
+
 void RequestSequence::Finish() {
     if (!m_sequence.empty() && m_done) {
         m_done(m_sequence);

@@ -54,6 +54,9 @@ class RequestSequence {
     void Tick(uint64_t nowNs);
     // Forgets the sequence under way (offline, close).
     void Clear() { m_sequence.clear(); }
+    // When Tick hands over the sequence under way at the latest; ~0 when
+    // none is under way or only answers end it.
+    uint64_t ClosesAtNs() const;
 
   private:
     void Finish();

@@ -11,7 +11,23 @@ void ToolsExchange::SetListening(bool listening) {
 void ToolsExchange::Publish(const TimedFrame& frame, uint32_t client, uint64_t unixEndNs) {
     // Checked before the lock: with nobody listening the bus pays nothing.
     if (Listening()) {
-        m_outbox.Put(PublishedFrame{frame, client, unixEndNs});
+        m_published = m_outbox.Put(PublishedFrame{frame, client, unixEndNs}) || m_published;
+    }
+}
+
+void ToolsExchange::SetDelivery(std::function<void()> deliver) {
+    std::lock_guard<std::mutex> hold(m_deliveryLock);
+    m_deliver = std::move(deliver);
+}
+
+void ToolsExchange::PublishDone() {
+    if (!m_published) {
+        return;
+    }
+    m_published = false;
+    std::lock_guard<std::mutex> hold(m_deliveryLock);
+    if (m_deliver) {
+        m_deliver();
     }
 }
 

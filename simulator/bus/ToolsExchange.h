@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "simulator/bus/BusFrame.h"
@@ -46,17 +48,29 @@ class ToolsExchange {
     // Whether anyone wants the bus's frames; without listeners nothing is kept.
     void SetListening(bool listening);
     uint64_t OutboxDropped() const { return m_outbox.Dropped(); }
+    // What hands the published frames to the tools at once (the server's
+    // writes, which never wait for a socket); called on the bus's side after
+    // each batch.
+    void SetDelivery(std::function<void()> deliver);
 
     // Bus side.
     void SetBusRunning(bool running) { m_inbox.SetOpen(running); }
     void TakeSubmitted(std::vector<OutsideFrame>& into) { m_inbox.TakeAll(into); }
     void Publish(const TimedFrame& frame, uint32_t client, uint64_t unixEndNs);
+    // The batch is complete: the frames published since the last call go to
+    // the tools now.
+    void PublishDone();
     bool Listening() const { return m_listening.load(std::memory_order_relaxed); }
+    // Wakes the bus's thread when a tool's frame came into an empty inbox.
+    void SetBusWake(std::function<void()> wake) { m_inbox.SetWake(std::move(wake)); }
 
   private:
     HandOver<OutsideFrame> m_inbox{kInboxCapacity};
     HandOver<PublishedFrame> m_outbox{kOutboxCapacity};
     std::atomic<bool> m_listening{false};
+    std::mutex m_deliveryLock;
+    std::function<void()> m_deliver;
+    bool m_published = false; // since the last PublishDone; the bus's side only
 };
 
 } // namespace zarnsim

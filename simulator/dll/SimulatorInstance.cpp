@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 
+#include "dll/WindowsWaiter.h"
 #include "simulator/config/ConfigLoader.h"
 #include "simulator/socketcand/server/SocketcandServer.h"
 
@@ -88,12 +91,33 @@ void ReportServerMessage(const std::string& text) {
     std::fflush(stderr);
 }
 
+struct Instance {
+    zarnsim::socketcand::SocketcandServer server{MonotonicNs, ReportServerMessage};
+    zarnsim::SimulatedInterface device{MonotonicNs, LoadConfiguration, &server, ReportServerMessage,
+                                       std::make_unique<zarnsim::WindowsWaiter>(MonotonicNs)};
+};
+
+// Made at the first call: the library's Init, under the caller's thread, never
+// in DllMain.
+Instance* g_instance = nullptr;
+std::once_flag g_made;
+
 } // namespace
 
-zarnsim::Simulator& TheSimulator() {
-    // The server is made first so that it outlives the simulator that uses it.
-    static zarnsim::socketcand::SocketcandServer server(MonotonicNs, ReportServerMessage);
-    static zarnsim::Simulator simulator(MonotonicNs, LoadConfiguration, &server,
-                                        ReportServerMessage);
-    return simulator;
+zarnsim::SimulatedInterface& TheSimulator() {
+    std::call_once(g_made, [] { g_instance = new Instance(); });
+    return g_instance->device;
+}
+
+BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD reason, LPVOID reserved) {
+    // Unloaded by FreeLibrary (reserved is null), which happens only once
+    // every thread of the library has ended and let go of the module: the
+    // instance holds nothing that waits to be given back. At the process's
+    // end (reserved not null) nothing is done: the other threads are gone,
+    // perhaps holding a lock, and the process gives everything back itself.
+    if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        delete g_instance;
+        g_instance = nullptr;
+    }
+    return TRUE;
 }

@@ -16,7 +16,7 @@ template <typename Call> ZARN_STATUS Guarded(Call call) {
     }
 }
 
-using zarnsim::Simulator;
+using zarnsim::SimulatedInterface;
 
 } // namespace
 
@@ -26,7 +26,7 @@ extern "C" {
 
 #define ZARN_FUNCTION(ordinal, name, ORDINAL_NAME, parameters, arguments)                          \
     ZARN_STATUS ZARNAPI_CALL ZARNDLL_##name parameters {                                           \
-        return Guarded([&](Simulator& sim) { return sim.name arguments; });                        \
+        return Guarded([&](SimulatedInterface& sim) { return sim.name arguments; });               \
     }
 #include "zarnapi/ZarnApiFunctions.inc"
 #undef ZARN_FUNCTION

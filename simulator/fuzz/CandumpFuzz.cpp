@@ -3,7 +3,7 @@
 // parser; a line that parses is printed as candump writes it and must parse
 // again to the same frame.
 #include "candump/CandumpLine.h"
-#include "simulator/config/ConfigLoader.h"
+#include "simulator/config/ReplayLogLoader.h"
 
 #include <cstdlib>
 #include <string>

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/CanFrame.h"
@@ -37,11 +38,15 @@ class ClientExchange {
     void Deliver(const ServerFrame& frame) { m_inbox.Put(frame); }
     void TakeOutgoing(std::vector<CanFrame>& into) { m_outbox.TakeAll(into); }
     uint64_t InboxDropped() const { return m_inbox.Dropped(); }
+    // Wakes the client's thread when the bus sent into an empty outbox.
+    void SetClientWake(std::function<void()> wake) { m_outbox.SetWake(std::move(wake)); }
 
     // Bus side. Send is false (nothing kept) when the outbox is full.
     void SetAccepting(bool accepting) { m_inbox.SetOpen(accepting); }
     void TakeReceived(std::vector<ServerFrame>& into) { m_inbox.TakeAll(into); }
     bool Send(const CanFrame& frame) { return m_outbox.Put(frame); }
+    // Wakes the bus's thread when a received frame came into an empty inbox.
+    void SetBusWake(std::function<void()> wake) { m_inbox.SetWake(std::move(wake)); }
 
   private:
     HandOver<ServerFrame> m_inbox{kInboxCapacity};

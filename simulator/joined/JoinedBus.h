@@ -11,14 +11,20 @@
 //   JoinedBus bus(config /* socketcand_remote = 192.168.1.20:29536 */, services);
 //   bus.Open(sink) -> false after a refused connection, said on the log as
 //                     "socketcand 192.168.1.20:29536: connection refused"
+// Every frame it carries, received or its own, is stamped on the library's
+// clock, so that the library's own socketcand clients get one clock on the
+// wire whatever the server's clock does.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "simulator/bus/LibraryBus.h"
 #include "simulator/bus/RequestSequence.h"
 #include "simulator/config/SimConfig.h"
 #include "simulator/joined/ClientExchange.h"
+#include "simulator/joined/ServerLink.h"
 #include "simulator/joined/ServerStamps.h"
 #include "simulator/joined/SocketcandClient.h"
 
@@ -35,7 +41,9 @@ class JoinedBus : public LibraryBus {
     static constexpr uint64_t kAnswerWindowNs = 500'000'000;
     static constexpr uint64_t kLateNs = 500'000'000;
 
-    JoinedBus(const SimConfig& config, const BusServices& services);
+    // Over `link` when given (a test's stand-in), else the socketcand client.
+    JoinedBus(const SimConfig& config, const BusServices& services,
+              std::unique_ptr<ServerLink> link = nullptr);
     ~JoinedBus() override;
 
     bool Open(BusSink& sink) override;
@@ -43,6 +51,8 @@ class JoinedBus : public LibraryBus {
     void GoOnline(uint64_t nowNs, const OnlineRate& rate) override;
     void GoOffline(uint64_t nowNs) override;
     void AdvanceTo(uint64_t nowNs) override;
+    uint64_t NextEventNs() const override;
+    uint64_t NextSendNs() const override;
     bool SendOwn(const BusFrame& frame, uint64_t nowNs) override;
     void SendToolFrame(const OutsideFrame& frame, uint64_t nowNs) override;
     void SwitchPeriodicRequest(const RequestDefinition* request, uint64_t periodNs,
@@ -53,18 +63,23 @@ class JoinedBus : public LibraryBus {
     // Sends a frame of the library's own to the server; stamped now and shown
     // as carried. False when the client's outbox is full.
     bool Carry(const BusFrame& frame, uint64_t nowNs, uint64_t& stampNs);
+    // The frames received so far, stamped in their own order before any
+    // frame of the library's is stamped now.
     void TakeReceived();
     void SendDueRequest(uint64_t nowNs);
+    void SayClockStep();
 
-    socketcand::SocketcandClient::Target m_target;
-    socketcand::SocketcandClient m_client;
+    const std::string m_where; // "HOST:PORT", for what the bus says
+    BusServices m_services;
     ClientExchange m_exchange;
+    std::unique_ptr<ServerLink> m_link;
     BusSink* m_sink = nullptr;
     ServerStamps m_stamps;
     PeriodicRequest m_request;
     RequestSequence m_sequence;
     std::vector<ServerFrame> m_received;
     bool m_receiving = false;
+    uint32_t m_steppedConnection = 0; // the connection whose clock step was said
     uint64_t m_ownFramesLost = 0;
     uint64_t m_toolFramesLost = 0;
 };

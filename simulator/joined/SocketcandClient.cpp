@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "simulator/joined/ServerSession.h"
+#include "simulator/platform/LibraryThread.h"
 #include "simulator/platform/PendingWrite.h"
 #include "simulator/platform/Sockets.h"
 
@@ -18,11 +18,12 @@ using namespace net;
 
 namespace {
 
-// How long the thread sleeps in select at most: the latency with which the
-// library's frames go out and a Stop is noticed.
-constexpr long kWakeUpMicroseconds = 5000;
+// The longest the thread waits in select without a deadline of its own; the
+// library's frames and Stop wake it at once.
+constexpr uint64_t kLongestWaitNs = 1'000'000'000;
 constexpr size_t kReceiveBytes = 4096;
-// The library's frames wait for the socket in the session up to this many.
+// The library's frames wait for the socket in the session up to this many;
+// a server that stops reading makes the next ones dropped.
 constexpr size_t kMaxPendingWrites = 4096;
 
 // "1.25 s"
@@ -34,8 +35,9 @@ std::string SecondsText(uint64_t ns) {
     return text;
 }
 
-// A host name looked up on a thread of its own, which may outlive the wait
-// for it: the result is shared, and the thread ends when the look-up does.
+// A host name looked up on a thread of its own (a LibraryThread, so the
+// library's code stays loaded while it runs), which may outlive the wait for
+// it: the result is shared, and the thread ends when the look-up does.
 struct Lookup {
     std::mutex lock;
     std::condition_variable done;
@@ -44,7 +46,7 @@ struct Lookup {
     sockaddr_in address{};
 };
 
-void LookUp(std::shared_ptr<Lookup> lookup, std::string host) {
+void LookUp(const std::shared_ptr<Lookup>& lookup, const std::string& host) {
 #ifdef _WIN32
     WSADATA data;
     const bool started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -72,6 +74,17 @@ void LookUp(std::shared_ptr<Lookup> lookup, std::string host) {
     lookup->done.notify_all();
 }
 
+// Starts a look-up; null when no thread could be made.
+std::shared_ptr<Lookup> BeginLookUp(const std::string& host) {
+    auto lookup = std::make_shared<Lookup>();
+    LibraryThread thread;
+    if (!thread.Start([lookup, host] { LookUp(lookup, host); })) {
+        return nullptr;
+    }
+    thread.Detach();
+    return lookup;
+}
+
 std::string ConnectFailure(int error) {
     return IsRefused(error) ? "connection refused"
                             : "cannot connect (error " + std::to_string(error) + ")";
@@ -81,6 +94,8 @@ std::string ConnectFailure(int error) {
 
 struct SocketcandClient::Resolved {
     std::string where; // "HOST:PORT" as configured
+    std::string host;  // looked up again while reconnecting when a name
+    bool isName = false;
     sockaddr_in address{};
     std::string bus;
 };
@@ -98,9 +113,11 @@ class SocketcandClient::Loop {
   private:
     bool Connected() const { return m_session.has_value(); }
     void StartAttempt(uint64_t nowNs);
+    void LookUpAgain();
     void SendOutgoing();
     bool KeepLink(uint64_t nowNs);
-    bool WaitForSocket(bool& readable, bool& writable, bool& failed);
+    uint64_t NextDeadlineNs() const;
+    bool WaitForSocket(uint64_t nowNs, bool& readable, bool& writable, bool& failed);
     void FinishConnect(uint64_t nowNs, bool failed);
     void Receive(uint64_t nowNs);
     void Joined(uint64_t nowNs);
@@ -109,7 +126,7 @@ class SocketcandClient::Loop {
     std::string Summary(uint64_t endNs) const;
 
     SocketcandClient& m_client;
-    const Resolved m_target;
+    Resolved m_target;
     ClientExchange& m_exchange;
     const uint64_t m_openEndNs;
 
@@ -126,7 +143,12 @@ class SocketcandClient::Loop {
     bool m_down = false; // lost while joined, not yet back
     uint64_t m_lostAtNs = 0;
 
-    uint64_t m_unsent = 0;
+    // A name looked up again while the link is down; one at a time.
+    std::shared_ptr<Lookup> m_lookup;
+
+    uint64_t m_unsent = 0;     // during an outage
+    uint64_t m_notRead = 0;    // while connected, as the server did not read
+    bool m_notReading = false; // said once per stall
     uint64_t m_received = 0;
     uint64_t m_skippedRemote = 0;
     uint64_t m_skippedError = 0;
@@ -149,7 +171,7 @@ void SocketcandClient::Loop::Run() {
         bool readable = false;
         bool writable = false;
         bool failed = false;
-        if (!WaitForSocket(readable, writable, failed)) {
+        if (!WaitForSocket(nowNs, readable, writable, failed)) {
             continue;
         }
         nowNs = m_client.m_clock();
@@ -171,6 +193,9 @@ void SocketcandClient::Loop::Run() {
 // A new attempt: at once for the first, then every kRetryNs.
 void SocketcandClient::Loop::StartAttempt(uint64_t nowNs) {
     m_nextAttemptNs = nowNs + kRetryNs;
+    if (m_down) {
+        LookUpAgain();
+    }
     m_linkEndNs = m_joined ? nowNs + kOpenNs : m_openEndNs;
     m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (m_socket == kNoSocket || !SetNonBlocking(m_socket)) {
@@ -184,14 +209,48 @@ void SocketcandClient::Loop::StartAttempt(uint64_t nowNs) {
     }
 }
 
-// The library's frames: to the server in raw mode, else counted.
+// While the link is down, a host name is looked up again (a server that came
+// back with another address is found); meanwhile the last address is tried.
+void SocketcandClient::Loop::LookUpAgain() {
+    if (!m_target.isName) {
+        return;
+    }
+    if (m_lookup) {
+        std::lock_guard<std::mutex> hold(m_lookup->lock);
+        if (!m_lookup->finished) {
+            return;
+        }
+        if (m_lookup->found) {
+            m_target.address.sin_addr = m_lookup->address.sin_addr;
+        }
+    }
+    m_lookup = BeginLookUp(m_target.host);
+}
+
+// The library's frames: to the server in raw mode; during an outage they
+// are counted for the outage, and while the server does not read (its
+// writes pile up) they are dropped, counted apart and said.
 void SocketcandClient::Loop::SendOutgoing() {
     m_exchange.TakeOutgoing(m_outgoing);
     for (const CanFrame& frame : m_outgoing) {
-        const bool room = Connected() && m_session->PendingWrites() < kMaxPendingWrites;
-        if (!room || !m_session->Send(frame)) {
+        if (!Connected() || !m_session->Raw()) {
             ++m_unsent;
+            continue;
         }
+        if (m_session->PendingWrites() >= kMaxPendingWrites) {
+            ++m_notRead;
+            if (!m_notReading) {
+                m_notReading = true;
+                m_client.m_log("socketcand " + m_target.where + ": the server does not read (" +
+                               std::to_string(kMaxPendingWrites) +
+                               " commands waiting); the library's frames are dropped");
+            }
+            continue;
+        }
+        m_session->Send(frame);
+    }
+    if (Connected() && m_notReading && m_session->PendingWrites() < kMaxPendingWrites / 2) {
+        m_notReading = false; // it reads again: a new stall is said again
     }
 }
 
@@ -219,37 +278,59 @@ bool SocketcandClient::Loop::KeepLink(uint64_t nowNs) {
     return true;
 }
 
-// Waits up to kWakeUpMicroseconds for the socket; false when nothing happened.
-bool SocketcandClient::Loop::WaitForSocket(bool& readable, bool& writable, bool& failed) {
+// When the loop must look again without being woken: the next attempt, the
+// link's deadline, the session's next check.
+uint64_t SocketcandClient::Loop::NextDeadlineNs() const {
     if (m_socket == kNoSocket) {
-        // Winsock's select refuses to wait on no socket at all.
-        std::this_thread::sleep_for(std::chrono::microseconds(kWakeUpMicroseconds));
-        return false;
+        return m_nextAttemptNs;
     }
+    return Connected() ? m_session->NextCheckNs() : m_linkEndNs;
+}
+
+// Waits for the socket, the wake socket (the library's frames, Stop) or the
+// next deadline; false when the link's socket has nothing.
+bool SocketcandClient::Loop::WaitForSocket(uint64_t nowNs, bool& readable, bool& writable,
+                                           bool& failed) {
     fd_set readSet;
     fd_set writeSet;
     fd_set failSet;
     FD_ZERO(&readSet);
     FD_ZERO(&writeSet);
     FD_ZERO(&failSet);
-    if (Connected()) {
-        FD_SET(m_socket, &readSet);
-        if (!m_out.Idle()) {
+    const Socket wake = m_client.m_thread.WakeHandle();
+    FD_SET(wake, &readSet);
+    Socket highest = wake;
+    if (m_socket != kNoSocket) {
+        if (Connected()) {
+            FD_SET(m_socket, &readSet);
+            if (!m_out.Idle()) {
+                FD_SET(m_socket, &writeSet);
+            }
+        } else {
+            // Connecting: done when writable; Winsock says a failure in the fail set.
             FD_SET(m_socket, &writeSet);
+            FD_SET(m_socket, &failSet);
         }
-    } else {
-        // Connecting: done when writable; Winsock says a failure in the fail set.
-        FD_SET(m_socket, &writeSet);
-        FD_SET(m_socket, &failSet);
+        highest = m_socket > highest ? m_socket : highest;
     }
-    timeval wait{0, kWakeUpMicroseconds};
-    if (select(SelectWidth(m_socket), &readSet, &writeSet, &failSet, &wait) <= 0) {
+    const uint64_t deadlineNs = NextDeadlineNs();
+    uint64_t waitNs = deadlineNs > nowNs ? deadlineNs - nowNs : 0;
+    waitNs = waitNs < kLongestWaitNs ? waitNs : kLongestWaitNs;
+    timeval wait{static_cast<long>(waitNs / 1'000'000'000),
+                 static_cast<long>(waitNs % 1'000'000'000 / 1000)};
+    if (select(SelectWidth(highest), &readSet, &writeSet, &failSet, &wait) <= 0) {
+        return false;
+    }
+    if (FD_ISSET(wake, &readSet)) {
+        m_client.m_thread.DrainWakes();
+    }
+    if (m_socket == kNoSocket) {
         return false;
     }
     readable = FD_ISSET(m_socket, &readSet);
     writable = FD_ISSET(m_socket, &writeSet);
     failed = FD_ISSET(m_socket, &failSet);
-    return true;
+    return readable || writable || failed;
 }
 
 void SocketcandClient::Loop::FinishConnect(uint64_t nowNs, bool failed) {
@@ -332,6 +413,7 @@ void SocketcandClient::Loop::CloseLink() {
     m_socket = kNoSocket;
     m_session.reset();
     m_out.Clear();
+    m_notReading = false;
 }
 
 std::string SocketcandClient::Loop::Summary(uint64_t endNs) const {
@@ -341,6 +423,10 @@ std::string SocketcandClient::Loop::Summary(uint64_t endNs) const {
         text += ", the connection down for the last " + SecondsText(endNs - m_lostAtNs) + " (" +
                 std::to_string(m_unsent) + " of the library's frames not sent)";
     }
+    if (m_notRead != 0) {
+        text += ", " + std::to_string(m_notRead) +
+                " of the library's frames dropped as the server did not read";
+    }
     text += "; skipped: " + std::to_string(m_skippedRemote) + " remote frames, " +
             std::to_string(m_skippedError) + " error frames, " + std::to_string(m_skippedLong) +
             " with more than 8 data bytes; " + std::to_string(m_exchange.InboxDropped()) +
@@ -348,11 +434,11 @@ std::string SocketcandClient::Loop::Summary(uint64_t endNs) const {
     return text;
 }
 
-SocketcandClient::SocketcandClient(Clock clock, Log log)
-    : m_clock(std::move(clock)), m_log(std::move(log)) {}
+SocketcandClient::SocketcandClient(Clock clock, Log log, Target target)
+    : m_clock(std::move(clock)), m_log(std::move(log)), m_target(std::move(target)) {}
 
 SocketcandClient::~SocketcandClient() {
-    m_thread.EndWithOwner();
+    Stop();
 }
 
 void SocketcandClient::Tell(Outcome outcome, std::string reason) {
@@ -364,11 +450,13 @@ void SocketcandClient::Tell(Outcome outcome, std::string reason) {
     }
 }
 
-bool SocketcandClient::Start(const Target& target, ClientExchange& exchange) {
+bool SocketcandClient::Start(ClientExchange& exchange) {
+    const Target& target = m_target;
     Stop();
     const uint64_t openEndNs = m_clock() + kOpenNs;
     Resolved resolved;
     resolved.where = target.host + ":" + std::to_string(target.port);
+    resolved.host = target.host;
     resolved.bus = target.bus;
     const auto fail = [&](const std::string& reason) {
         m_log("socketcand " + resolved.where + ": " + reason);
@@ -380,8 +468,11 @@ bool SocketcandClient::Start(const Target& target, ClientExchange& exchange) {
     }
     resolved.address.sin_family = AF_INET;
     if (inet_pton(AF_INET, target.host.c_str(), &resolved.address.sin_addr) != 1) {
-        auto lookup = std::make_shared<Lookup>();
-        std::thread(LookUp, lookup, target.host).detach();
+        resolved.isName = true;
+        const std::shared_ptr<Lookup> lookup = BeginLookUp(target.host);
+        if (!lookup) {
+            return fail("no thread for the name look-up");
+        }
         std::unique_lock<std::mutex> hold(lookup->lock);
         const uint64_t nowNs = m_clock();
         const uint64_t leftNs = nowNs < openEndNs ? openEndNs - nowNs : 0;
@@ -402,7 +493,13 @@ bool SocketcandClient::Start(const Target& target, ClientExchange& exchange) {
         m_outcome = Outcome::Waiting;
         m_failReason.clear();
     }
-    m_thread.Start(&SocketcandClient::Run, this, resolved, &exchange, openEndNs);
+    m_exchange = &exchange;
+    exchange.SetClientWake([this] { m_thread.Wake(); });
+    if (!m_thread.Start(
+            [this, resolved, &exchange, openEndNs] { Run(resolved, &exchange, openEndNs); })) {
+        exchange.SetClientWake(nullptr);
+        return fail("no thread for the client");
+    }
     std::unique_lock<std::mutex> hold(m_lock);
     // The thread keeps the deadline itself; the wait's own bound is a safety net.
     m_told.wait_for(hold, std::chrono::nanoseconds(kOpenNs + kRetryNs),
@@ -418,6 +515,10 @@ bool SocketcandClient::Start(const Target& target, ClientExchange& exchange) {
 
 void SocketcandClient::Stop() {
     m_thread.Stop();
+    if (m_exchange != nullptr) {
+        m_exchange->SetClientWake(nullptr);
+        m_exchange = nullptr;
+    }
 }
 
 void SocketcandClient::Run(Resolved resolved, ClientExchange* exchange, uint64_t openEndNs) {

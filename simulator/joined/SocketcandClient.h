@@ -4,12 +4,15 @@
 // the server. Nothing here makes the demo's thread wait for the network but
 // Start, at most kOpenNs in all (name look-up, connect, handshake; a look-up
 // runs on a thread of its own, as it can block longer). A connection lost
-// while open is tried again every kRetryNs; the outage and the library's
-// frames that could not be sent go to the log. Built on Winsock in the DLL
-// and on POSIX sockets natively.
+// while open is tried again every kRetryNs, a host name looked up again
+// meanwhile; the outage and the library's frames that could not be sent go to
+// the log, and so do frames dropped while the server does not read. The
+// thread sleeps until its socket, a deadline of the link, or the library's
+// frames (the ClientExchange wakes it) have something for it. Built on
+// Winsock in the DLL and on POSIX sockets natively.
 //
-//   SocketcandClient client(clock, log);
-//   client.Start({"192.168.1.20", 29536, "can0"}, exchange)
+//   SocketcandClient client(clock, log, {"192.168.1.20", 29536, "can0"});
+//   client.Start(exchange)
 //     -> true once "< rawmode >" was answered "< ok >"; false after a refused
 //        connection, an "< error … >" answer or 3 s, said on the log as
 //        "socketcand 192.168.1.20:29536: <reason>"
@@ -23,11 +26,12 @@
 #include <string>
 
 #include "simulator/joined/ClientExchange.h"
+#include "simulator/joined/ServerLink.h"
 #include "simulator/platform/SocketThread.h"
 
 namespace zarnsim::socketcand {
 
-class SocketcandClient {
+class SocketcandClient : public ServerLink {
   public:
     using Clock = std::function<uint64_t()>; // the library's clock, nanoseconds
     using Log = std::function<void(const std::string&)>;
@@ -41,16 +45,14 @@ class SocketcandClient {
         std::string bus;
     };
 
-    SocketcandClient(Clock clock, Log log);
-    ~SocketcandClient();
+    SocketcandClient(Clock clock, Log log, Target target);
+    ~SocketcandClient() override;
     SocketcandClient(const SocketcandClient&) = delete;
     SocketcandClient& operator=(const SocketcandClient&) = delete;
 
-    // Joins the bus; waits kOpenNs at most. False when it could not (it has
-    // said why and left nothing running).
-    bool Start(const Target& target, ClientExchange& exchange);
-    // Ends everything Start began; also when Start was never called.
-    void Stop();
+    // Joins the bus; waits kOpenNs at most.
+    bool Start(ClientExchange& exchange) override;
+    void Stop() override;
 
   private:
     enum class Outcome { Waiting, Joined, Failed };
@@ -62,11 +64,13 @@ class SocketcandClient {
 
     Clock m_clock;
     Log m_log;
+    const Target m_target;
     net::SocketThread m_thread;
     std::mutex m_lock;
     std::condition_variable m_told;
     Outcome m_outcome = Outcome::Waiting;
     std::string m_failReason;
+    ClientExchange* m_exchange = nullptr; // from Start to Stop
 };
 
 } // namespace zarnsim::socketcand

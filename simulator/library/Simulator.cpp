@@ -8,9 +8,12 @@
 namespace zarnsim {
 
 Simulator::Simulator(Clock clock, ConfigSource configSource, ToolsAccess* tools, Log log,
-                     Clock unixClock)
+                     Clock unixClock, std::function<void()> wakeBus)
     : m_clock(std::move(clock)), m_unixClock(std::move(unixClock)), m_log(std::move(log)),
-      m_configSource(std::move(configSource)), m_tools(tools) {}
+      m_wakeBus(std::move(wakeBus)), m_configSource(std::move(configSource)), m_tools(tools) {
+    // A tool's frame goes onto the bus at once, not at the demo's next call.
+    m_exchange.SetBusWake(m_wakeBus);
+}
 
 Simulator::~Simulator() {
     CloseBus();
@@ -80,7 +83,7 @@ SimStatus Simulator::Open(int32_t /*hardwareType*/, int32_t /*param1*/, int32_t 
     if (load.config->openStatus != 0) {
         return static_cast<SimStatus>(load.config->openStatus);
     }
-    m_bus = MakeLibraryBus(*load.config, BusServices{m_clock, m_log});
+    m_bus = MakeLibraryBus(*load.config, BusServices{m_clock, m_log, m_wakeBus});
     if (!m_bus->Open(*this)) {
         m_bus.reset();
         return SimStatus::ResourceFailure;

@@ -43,9 +43,11 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     // for it and stopped at Close, and gets the bus's frames with their times
     // on `unixClock` (Unix nanoseconds), tied to `clock` when the library
     // first goes online. `log` takes what the bus has to say (a joined
-    // server's faults).
+    // server's faults). `wakeBus`, when given, is called (from any thread,
+    // never blocking) when something came in that the bus should take now: a
+    // tool's frame, a frame from a joined server (SimulatedInterface.h).
     Simulator(Clock clock, ConfigSource configSource, ToolsAccess* tools = nullptr, Log log = {},
-              Clock unixClock = SystemUnixNs);
+              Clock unixClock = SystemUnixNs, std::function<void()> wakeBus = {});
     ~Simulator() override;
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -74,12 +76,17 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     Figures GetFigures() const;
     // Brings the bus up to the clock's time without a fetch.
     void AdvanceToNow();
+    // When the bus next has something to do that someone outside the
+    // library would see, on the clock: any event while tools listen, else
+    // only what the bus sends out by itself; LibraryBus::kNoEventNs when
+    // nothing (or not online).
+    uint64_t NextEventNs() const;
 
   private:
     // Ok while opened and offline, else why not.
     SimStatus NeedOpenedOffline() const;
     SimStatus NeedInitialisedNotOpened() const;
-    void FrameCarried(const TimedFrame& frame, uint64_t toolsUnixNs) override;
+    void FrameCarried(const TimedFrame& frame) override;
     void SequenceDone(const std::vector<TimedFrame>& frames) override;
     void TakeToolFrames(uint64_t nowNs);
     void ResetSession();
@@ -88,6 +95,7 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     Clock m_clock;
     Clock m_unixClock;
     Log m_log;
+    std::function<void()> m_wakeBus;
     WallClockTie m_wallTie;
     ConfigSource m_configSource;
     ToolsAccess* m_tools;

@@ -42,6 +42,7 @@ SimStatus Simulator::SendFrame(int32_t channel, int32_t count) {
             ++m_transmitLost;
         }
     }
+    m_exchange.PublishDone(); // a joined bus carried them at once
     return SimStatus::Ok;
 }
 
@@ -177,6 +178,14 @@ void Simulator::AdvanceToNow() {
     const uint64_t nowNs = m_clock();
     TakeToolFrames(nowNs);
     m_bus->AdvanceTo(nowNs);
+    m_exchange.PublishDone();
+}
+
+uint64_t Simulator::NextEventNs() const {
+    if (m_phase != Phase::Online) {
+        return LibraryBus::kNoEventNs;
+    }
+    return m_exchange.Listening() ? m_bus->NextEventNs() : m_bus->NextSendNs();
 }
 
 void Simulator::TakeToolFrames(uint64_t nowNs) {
@@ -186,10 +195,10 @@ void Simulator::TakeToolFrames(uint64_t nowNs) {
     }
 }
 
-void Simulator::FrameCarried(const TimedFrame& frame, uint64_t toolsUnixNs) {
-    // Outside tools hear the bus whatever the interface's rate.
-    m_exchange.Publish(frame, frame.frame.outsideClient,
-                       toolsUnixNs != 0 ? toolsUnixNs : m_wallTie.UnixNs(frame.endNs));
+void Simulator::FrameCarried(const TimedFrame& frame) {
+    // Outside tools hear the bus whatever the interface's rate, on the
+    // library's one clock, whichever bus it is.
+    m_exchange.Publish(frame, frame.frame.outsideClient, m_wallTie.UnixNs(frame.endNs));
     if (!m_receiving) {
         return;
     }

@@ -12,34 +12,27 @@ bool SocketThread::StartSockets() {
     }
     m_socketsStarted = true;
 #endif
-    return true;
+    return m_wake.Open();
+}
+
+bool SocketThread::Start(std::function<void()> run) {
+    m_stop = false;
+    return m_thread.Start(std::move(run));
 }
 
 void SocketThread::Stop() {
-    if (m_thread.joinable()) {
+    if (m_thread.Joinable()) {
         m_stop = true;
-        m_thread.join();
+        m_wake.Wake();
+        m_thread.Join();
     }
+    m_wake.Close();
 #ifdef _WIN32
     if (m_socketsStarted) {
         WSACleanup();
     }
 #endif
     m_socketsStarted = false;
-}
-
-void SocketThread::EndWithOwner() {
-    if (!m_thread.joinable()) {
-        return;
-    }
-#ifdef _WIN32
-    // Only reached when the process ends with the library still open: its
-    // other threads are gone, and waiting here under the loader lock could hang.
-    m_stop = true;
-    m_thread.detach();
-#else
-    Stop();
-#endif
 }
 
 } // namespace zarnsim::net

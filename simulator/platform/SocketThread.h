@@ -1,17 +1,21 @@
 // The thread on which the server or the client serves its sockets from the
-// library's Open to its Close, with the Winsock start that the sockets need
-// (nothing to start on POSIX).
+// library's Open to its Close (a LibraryThread), with the Winsock start that
+// the sockets need (nothing to start on POSIX) and a wake socket that other
+// threads use to wake it at once: frames for it, or Stop.
 //
 //   SocketThread thread;
-//   thread.StartSockets()                       -> false when Winsock does not start
-//   thread.Start(&Server::Run, this, listener)  -> Run loops while !thread.StopAsked()
-//   thread.Stop()                               -> the thread has ended, Winsock is released
-//   ~Server() { thread.EndWithOwner(); }
+//   thread.StartSockets()                  -> false when Winsock or the wake socket does not start
+//   thread.Start([this] { Run(); })        -> Run waits in select with thread.WakeHandle() among
+//                                             its sockets and loops while !thread.StopAsked()
+//   thread.Wake()                          -> from any thread: its select returns
+//   thread.Stop()                          -> the thread has ended, Winsock is released
 #pragma once
 
 #include <atomic>
-#include <thread>
-#include <utility>
+#include <functional>
+
+#include "simulator/platform/LibraryThread.h"
+#include "simulator/platform/WakeSocket.h"
 
 namespace zarnsim::net {
 
@@ -22,19 +26,18 @@ class SocketThread {
     SocketThread& operator=(const SocketThread&) = delete;
 
     bool StartSockets();
-
-    template <typename Function, typename... Args> void Start(Function function, Args&&... args) {
-        m_stop = false;
-        m_thread = std::thread(function, std::forward<Args>(args)...);
-    }
+    bool Start(std::function<void()> run);
     bool StopAsked() const { return m_stop.load(); }
     void Stop();
 
-    // For the owner's destructor, before the members the thread uses are gone.
-    void EndWithOwner();
+    void Wake() { m_wake.Wake(); }
+    // For the thread's select: readable once woken; Drain before the next wait.
+    Socket WakeHandle() const { return m_wake.Socket(); }
+    void DrainWakes() { m_wake.Drain(); }
 
   private:
-    std::thread m_thread;
+    LibraryThread m_thread;
+    WakeSocket m_wake;
     std::atomic<bool> m_stop{false};
     bool m_socketsStarted = false;
 };

@@ -41,6 +41,9 @@ class BusModel {
 
     // Lets every frame go that ends at or before nowNs.
     void AdvanceTo(uint64_t nowNs, FrameSink& sink);
+    // When the next frame would end if nothing else became ready meanwhile;
+    // kNeverNs when no source has a frame.
+    uint64_t NextEndNs() const;
 
     uint64_t BitTimeNs() const { return m_bitTimeNs; }
     void SetBitTimeNs(uint64_t bitTimeNs) { m_bitTimeNs = bitTimeNs; }
@@ -52,6 +55,14 @@ class BusModel {
     uint64_t FreeAtNs() const { return m_freeAtNs; }
 
   private:
+    // The next frame to go: who wins, when it starts and ends.
+    struct Contest {
+        FrameSource* winner = nullptr;
+        uint64_t startNs = kNeverNs;
+        uint64_t endNs = kNeverNs;
+    };
+    Contest NextContest() const;
+
     uint64_t m_bitTimeNs;
     uint64_t m_freeAtNs = 0;
     uint64_t m_busyNs = 0;

@@ -29,8 +29,7 @@ BusFrame AnswerFrame(uint32_t id, uint8_t service, uint16_t code, uint8_t status
 ControlUnits::ControlUnits(const std::vector<ControlUnit>& units)
     : m_units(units.begin(), units.size() < kMaxControlUnits
                                  ? units.end()
-                                 : units.begin() + static_cast<std::ptrdiff_t>(kMaxControlUnits)) {
-}
+                                 : units.begin() + static_cast<std::ptrdiff_t>(kMaxControlUnits)) {}
 
 void ControlUnits::AttachTo(BusModel& bus) {
     for (ScriptedSource& responder : m_responders) {

@@ -75,6 +75,11 @@ void SimulatedBus::AdvanceTo(uint64_t nowNs) {
     m_model.AdvanceTo(nowNs, *this);
 }
 
+uint64_t SimulatedBus::NextEventNs() const {
+    const uint64_t endNs = m_model.NextEndNs();
+    return endNs == kNeverNs ? kNoEventNs : endNs;
+}
+
 bool SimulatedBus::SendOwn(const BusFrame& frame, uint64_t nowNs) {
     return m_transmitQueue.Push(frame, nowNs);
 }
@@ -107,7 +112,7 @@ BusFigures SimulatedBus::Figures() const {
 }
 
 void SimulatedBus::FrameOnBus(const TimedFrame& frame) {
-    m_sink->FrameCarried(frame, 0);
+    m_sink->FrameCarried(frame);
     if (frame.frame.role != TraceRole::Sequence) {
         return;
     }

@@ -42,6 +42,9 @@ class SimulatedBus : public LibraryBus, private FrameSink {
     void GoOnline(uint64_t nowNs, const OnlineRate& rate) override;
     void GoOffline(uint64_t nowNs) override;
     void AdvanceTo(uint64_t nowNs) override;
+    uint64_t NextEventNs() const override;
+    // Nothing of the simulated bus leaves the library but through its tools.
+    uint64_t NextSendNs() const override { return kNoEventNs; }
     bool SendOwn(const BusFrame& frame, uint64_t nowNs) override;
     void SendToolFrame(const OutsideFrame& frame, uint64_t nowNs) override;
     void SwitchPeriodicRequest(const RequestDefinition* request, uint64_t periodNs,

@@ -8,6 +8,7 @@
 //   walk [ID ...]         to polling; with identifiers, until the observed
 //                         rows of those show frames and the Last Frame row too
 //   send                  "Send CAN Frame"
+//   timer                 "Start Timer" / "Stop Timer": polling off and on again
 //   observed 300 DEADBEEF an observed row of 300 (not the Last Frame row) shows these data
 //   later                 the first observed row shows a later frame than now
 //   periodic              switches the periodic request (its check box)
@@ -59,6 +60,8 @@ bool Run(DemoWalk& demo, const std::string& line) {
     }
     if (verb == "send")
         return demo.Click({IDC_BTN_SEND});
+    if (verb == "timer")
+        return demo.Click({IDC_BTN_TIMER});
     if (verb == "observed") {
         std::string id;
         std::string data;

@@ -182,6 +182,32 @@ class SocketcandWithTheDemo(unittest.TestCase):
             time.sleep(0.1)
         self.assertTrue(greeted, "no room after the clients left")
 
+    def test_7_the_bus_goes_on_while_the_demo_does_not_poll(self):
+        # The interface keeps its bus going whether or not the demo calls it:
+        # with the demo online and its timer off, a client hears the virtual
+        # nodes as their frames end, and another client's frame.
+        listener = self.bus()
+        sender = self.bus()
+        self.demo.do("timer")  # polling off
+        self.addCleanup(self.demo.do, "timer")
+        receive_until(listener, lambda f: False, seconds=0.2)  # what came before
+        sender.send(can.Message(arbitration_id=0x2AB, data=[1, 2, 3], is_extended_id=False))
+        frames = []
+        arrivals = []
+        deadline = time.monotonic() + 2.0
+        while time.monotonic() < deadline:
+            message = listener.recv(timeout=0.2)
+            if message is not None:
+                frames.append(message)
+                if message.arbitration_id == 0x10A:
+                    arrivals.append(time.monotonic())
+        # 10A every 10 ms: close to 200 in 2 s, each as it ends, not in the
+        # 100 ms bursts of a poll (nor none at all).
+        self.assertGreater(len(arrivals), 150)
+        gaps = [b - a for a, b in zip(arrivals, arrivals[1:])]
+        self.assertLess(max(gaps), 0.08, "10A came in bursts")
+        self.assertIn(0x2AB, ids(frames), "the other client's frame while nobody polls")
+
     def test_6_another_bus_name_is_refused(self):
         s = raw_client(self.port)
         self.addCleanup(s.close)

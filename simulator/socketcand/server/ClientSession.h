@@ -52,6 +52,10 @@ class ClientSession {
     // its own or a batch of frames. False when there is nothing to write now.
     bool NextWrite(uint64_t nowNs, std::string& out);
 
+    // When frames that wait now may be written (after the pause that follows
+    // raw mode); 0 when none wait for that.
+    uint64_t FramesWaitUntilNs() const { return m_frames.empty() ? 0 : m_framesFrom; }
+
     // Whether the connection is to end once what is left is written, and why.
     bool WantsClose() const { return !m_closeReason.empty(); }
     const std::string& CloseReason() const { return m_closeReason; }

@@ -86,6 +86,17 @@ bool SocketcandHub::NextWrite(uint32_t id, uint64_t nowNs, std::string& out) {
     return session != nullptr && session->NextWrite(nowNs, out);
 }
 
+uint64_t SocketcandHub::NextTimedWriteNs(uint64_t nowNs) const {
+    uint64_t next = ~0ull;
+    for (const auto& entry : m_sessions) {
+        const uint64_t from = entry.second->FramesWaitUntilNs();
+        if (from > nowNs && from < next) {
+            next = from;
+        }
+    }
+    return next;
+}
+
 bool SocketcandHub::WantsClose(uint32_t id) const {
     const ClientSession* session = Find(id);
     return session == nullptr || session->WantsClose();

@@ -41,6 +41,9 @@ class SocketcandHub {
     void DeliverPublished();
 
     bool NextWrite(uint32_t id, uint64_t nowNs, std::string& out);
+    // The earliest time after nowNs at which a client's waiting frames may
+    // be written; ~0 when none wait for a time.
+    uint64_t NextTimedWriteNs(uint64_t nowNs) const;
     bool WantsClose(uint32_t id) const;
     size_t ClientCount() const { return m_sessions.size(); }
 

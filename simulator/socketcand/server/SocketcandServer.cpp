@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -15,71 +17,24 @@ using namespace zarnsim::net;
 
 namespace {
 
-// How long the thread sleeps in select at most: the latency with which bus
-// frames reach the clients and a Stop is noticed.
-constexpr long kWakeUpMicroseconds = 5000;
+// The longest the thread waits in select without a deadline of its own: the
+// bus's frames and Stop wake it at once.
+constexpr uint64_t kLongestWaitNs = 1'000'000'000;
 constexpr size_t kReceiveBytes = 4096;
+
+// One client's socket and what it still has to write.
+struct Connection {
+    Socket socket = kNoSocket;
+    PendingWrite out;
+};
 
 } // namespace
 
-SocketcandServer::SocketcandServer(Clock clock, Log log)
-    : m_clock(std::move(clock)), m_log(std::move(log)) {}
-
-SocketcandServer::~SocketcandServer() {
-    m_thread.EndWithOwner();
-}
-
-bool SocketcandServer::Start(const SimConfig& config, ToolsExchange& exchange) {
-    Stop();
-    if (!m_thread.StartSockets()) {
-        m_log("socketcand: Winsock did not start");
-        return false;
-    }
-    const Endpoint endpoint = config.toolsServer.value_or(Endpoint{});
-    const std::string where = endpoint.host + ":" + std::to_string(endpoint.port);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(endpoint.port);
-    Socket listener = kNoSocket;
-    bool ok = inet_pton(AF_INET, endpoint.host.c_str(), &address.sin_addr) == 1;
-    if (ok) {
-        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        ok = listener != kNoSocket;
-    }
-#ifndef _WIN32
-    if (ok) {
-        // Connections of the last session in TIME_WAIT must not keep the next
-        // Open from listening on the same port.
-        const int on = 1;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    }
-#endif
-    ok = ok && bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-         listen(listener, 16) == 0 && SetNonBlocking(listener);
-    if (!ok) {
-        m_log("socketcand: cannot listen on " + where + " (error " + std::to_string(LastError()) +
-              ")");
-        if (listener != kNoSocket) {
-            CloseSocket(listener);
-        }
-        Stop();
-        return false;
-    }
-    sockaddr_in bound{};
-    socklen_t boundSize = sizeof bound;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &boundSize);
-    m_port = ntohs(bound.sin_port);
-    m_thread.Start(&SocketcandServer::Run, this, static_cast<uintptr_t>(listener),
-                   config.toolsBusName, &exchange);
-    return true;
-}
-
-void SocketcandServer::Stop() {
-    m_thread.Stop();
-}
-
-// One run of the server's thread: the listener, the clients' sockets and
-// the hub that holds their sessions.
+// The listener, the clients' sockets and the hub that holds their sessions,
+// from Start to Stop. The server's thread accepts, reads and writes what had
+// to wait for a socket; the bus's side hands each published batch over and
+// writes it at once (DeliverNow), without a wake-up of the server's thread.
+// Both hold m_serving meanwhile; neither waits for a socket.
 class SocketcandServer::Loop {
   public:
     Loop(SocketcandServer& server, Socket listener, std::string busName, ToolsExchange& exchange)
@@ -87,42 +42,83 @@ class SocketcandServer::Loop {
           m_hub(std::move(busName), exchange, server.m_log) {}
 
     void Run();
+    void DeliverNow();
+    void CloseAll();
 
   private:
     Socket WatchSockets(uint64_t nowNs, fd_set& readable, fd_set& writable);
+    // Writes what each client can take now; false for those that failed.
+    bool Flush(uint32_t id, Connection& connection, uint64_t nowNs);
     void Receive(const fd_set& readable, uint64_t nowNs);
     void Accept();
     void CloseEnded();
-    void CloseAll();
 
     SocketcandServer& m_server;
     const Socket m_listener;
+    std::mutex m_serving;
     SocketcandHub m_hub;
-    struct Connection {
-        Socket socket = kNoSocket;
-        PendingWrite out;
-    };
     std::map<uint32_t, Connection> m_connections;
     std::vector<uint32_t> m_ended;
 };
 
 void SocketcandServer::Loop::Run() {
     while (!m_server.m_thread.StopAsked()) {
-        m_hub.DeliverPublished();
         fd_set readable;
         fd_set writable;
-        const Socket highest = WatchSockets(m_server.m_clock(), readable, writable);
-        timeval wait{0, kWakeUpMicroseconds};
+        Socket highest;
+        uint64_t waitNs;
+        {
+            std::lock_guard<std::mutex> hold(m_serving);
+            m_hub.DeliverPublished();
+            const uint64_t nowNs = m_server.m_clock();
+            highest = WatchSockets(nowNs, readable, writable);
+            const uint64_t nextNs = m_hub.NextTimedWriteNs(nowNs);
+            waitNs = nextNs - nowNs < kLongestWaitNs ? nextNs - nowNs : kLongestWaitNs;
+        }
+        const Socket wake = m_server.m_thread.WakeHandle();
+        FD_SET(wake, &readable);
+        highest = wake > highest ? wake : highest;
+        timeval wait{static_cast<long>(waitNs / 1'000'000'000),
+                     static_cast<long>(waitNs % 1'000'000'000 / 1000)};
         if (select(SelectWidth(highest), &readable, &writable, nullptr, &wait) <= 0) {
             continue;
         }
+        if (FD_ISSET(wake, &readable)) {
+            m_server.m_thread.DrainWakes();
+        }
+        std::lock_guard<std::mutex> hold(m_serving);
         Receive(readable, m_server.m_clock());
         // After the reads, so that clients that just left make room.
         if (FD_ISSET(m_listener, &readable)) {
             Accept();
         }
     }
-    CloseAll();
+}
+
+// On the bus's side, after it published a batch: each client gets it now.
+// What a socket cannot take now, a connection that failed, or frames that
+// wait for a time are left to the server's thread, which is woken for them.
+void SocketcandServer::Loop::DeliverNow() {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(m_serving);
+        m_hub.DeliverPublished();
+        const uint64_t nowNs = m_server.m_clock();
+        for (auto& [id, connection] : m_connections) {
+            wake = !Flush(id, connection, nowNs) || !connection.out.Idle() || wake;
+        }
+        // Frames that wait for a client's pause after raw mode: the thread
+        // is to wake when it ends.
+        wake = wake || m_hub.NextTimedWriteNs(nowNs) != ~0ull;
+    }
+    if (wake) {
+        m_server.m_thread.Wake();
+    }
+}
+
+bool SocketcandServer::Loop::Flush(uint32_t id, Connection& connection, uint64_t nowNs) {
+    return connection.out.Flush(
+        connection.socket, [&](std::string& piece) { return m_hub.NextWrite(id, nowNs, piece); });
 }
 
 // Writes what each client can take and puts the sockets to watch into the
@@ -133,11 +129,7 @@ Socket SocketcandServer::Loop::WatchSockets(uint64_t nowNs, fd_set& readable, fd
     FD_SET(m_listener, &readable);
     Socket highest = m_listener;
     for (auto& [id, connection] : m_connections) {
-        const uint32_t client = id;
-        const bool flushed = connection.out.Flush(connection.socket, [&](std::string& piece) {
-            return m_hub.NextWrite(client, nowNs, piece);
-        });
-        if (!flushed) {
+        if (!Flush(id, connection, nowNs)) {
             m_ended.push_back(id);
             continue;
         }
@@ -209,8 +201,75 @@ void SocketcandServer::Loop::CloseAll() {
     CloseSocket(m_listener);
 }
 
-void SocketcandServer::Run(uintptr_t listener, std::string busName, ToolsExchange* exchange) {
-    Loop(*this, static_cast<Socket>(listener), std::move(busName), *exchange).Run();
+SocketcandServer::SocketcandServer(Clock clock, Log log)
+    : m_clock(std::move(clock)), m_log(std::move(log)) {}
+
+SocketcandServer::~SocketcandServer() {
+    Stop();
+}
+
+bool SocketcandServer::Start(const SimConfig& config, ToolsExchange& exchange) {
+    Stop();
+    if (!m_thread.StartSockets()) {
+        m_log("socketcand: Winsock did not start");
+        return false;
+    }
+    const Endpoint endpoint = config.toolsServer.value_or(Endpoint{});
+    const std::string where = endpoint.host + ":" + std::to_string(endpoint.port);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(endpoint.port);
+    Socket listener = kNoSocket;
+    bool ok = inet_pton(AF_INET, endpoint.host.c_str(), &address.sin_addr) == 1;
+    if (ok) {
+        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        ok = listener != kNoSocket;
+    }
+#ifndef _WIN32
+    if (ok) {
+        // Connections of the last session in TIME_WAIT must not keep the next
+        // Open from listening on the same port.
+        const int on = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+#endif
+    ok = ok && bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+         listen(listener, 16) == 0 && SetNonBlocking(listener);
+    if (!ok) {
+        m_log("socketcand: cannot listen on " + where + " (error " + std::to_string(LastError()) +
+              ")");
+        if (listener != kNoSocket) {
+            CloseSocket(listener);
+        }
+        Stop();
+        return false;
+    }
+    sockaddr_in bound{};
+    socklen_t boundSize = sizeof bound;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &boundSize);
+    m_port = ntohs(bound.sin_port);
+    m_loop = std::make_unique<Loop>(*this, listener, config.toolsBusName, exchange);
+    // Each batch the bus published goes out at once, on the bus's side.
+    m_exchange = &exchange;
+    exchange.SetDelivery([this] { m_loop->DeliverNow(); });
+    if (!m_thread.Start([this] { m_loop->Run(); })) {
+        m_log("socketcand: no thread for the server");
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void SocketcandServer::Stop() {
+    if (m_exchange != nullptr) {
+        m_exchange->SetDelivery(nullptr);
+        m_exchange = nullptr;
+    }
+    m_thread.Stop();
+    if (m_loop) {
+        m_loop->CloseAll();
+        m_loop.reset();
+    }
 }
 
 } // namespace zarnsim::socketcand

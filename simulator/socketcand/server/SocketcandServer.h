@@ -1,7 +1,10 @@
 // The socketcand server (raw mode over TCP): a listening socket on the
 // configured address and its clients, served on a thread of its own from the
 // library's Open to its Close, so that neither the bus nor the demo ever waits
-// for a client. Built on Winsock in the DLL and on POSIX sockets natively.
+// for a client. Each batch of frames the bus published is written to the
+// clients at once on the bus's side (never waiting for a socket); the thread
+// sleeps until a socket has something (a client, what had to wait for a
+// socket) or Stop. Built on Winsock in the DLL and on POSIX sockets natively.
 //
 //   SocketcandServer server(clock, log);
 //   server.Start(config /* socketcand = 127.0.0.1:29536 */, exchange) -> true
@@ -11,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "simulator/bus/ToolsAccess.h"
@@ -36,11 +40,12 @@ class SocketcandServer : public ToolsAccess {
 
   private:
     class Loop;
-    void Run(uintptr_t listener, std::string busName, ToolsExchange* exchange);
 
     Clock m_clock;
     Log m_log;
     net::SocketThread m_thread;
+    ToolsExchange* m_exchange = nullptr; // from Start to Stop
+    std::unique_ptr<Loop> m_loop;        // from Start to Stop
     uint16_t m_port = 0;
 };
 

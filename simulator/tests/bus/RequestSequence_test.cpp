@@ -90,7 +90,9 @@ TEST(RequestSequence, AnswersBelongToTheLatestRequestByEachBusesRule) {
          {{0x101, 0x541, 0x541, 0x542, 0x542}}},
         {"simulated: a new request hands over the cycle as it stands",
          simulated,
-         {{'R', 0x101, 1000, false}, {'A', 0x541, 1001, true}, {'R', 0x101, 3000, false},
+         {{'R', 0x101, 1000, false},
+          {'A', 0x541, 1001, true},
+          {'R', 0x101, 3000, false},
           {'T', 0, 9000, false}},
          {{0x101, 0x541}}},
     };

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <algorithm>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,11 +66,15 @@ struct Library {
     SimConfig config;
     Said said;
     socketcand::SocketcandServer server{SteadyNs, [this](const std::string& s) { said.Add(s); }};
+    // The PC's clock as this library sees it: a server whose clock is off is
+    // a library with an offset here.
+    int64_t unixOffsetNs = 0;
     Simulator sim{SteadyNs,
                   [this] {
                       return ConfigLoad{config, {}};
                   },
-                  &server, [this](const std::string& s) { said.Add(s); }};
+                  &server, [this](const std::string& s) { said.Add(s); },
+                  [this] { return SystemUnixNs() + static_cast<uint64_t>(unixOffsetNs); }};
 
     Library() { sim.Init("ZARN32.DLL"); }
     ~Library() {
@@ -124,40 +130,7 @@ std::optional<std::vector<uint8_t>> RowData(const OnlineData& data, uint8_t row)
     return std::nullopt;
 }
 
-// A raw socketcand client of library A, non-blocking.
-class RawClient {
-  public:
-    explicit RawClient(uint16_t port) {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_connected =
-            connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        SetNonBlocking(m_socket);
-    }
-    ~RawClient() { CloseSocket(m_socket); }
-    bool Connected() const { return m_connected; }
-    void Send(const std::string& text) { send(m_socket, text.data(), text.size(), kSendFlags); }
-    // Everything received so far.
-    const std::string& Text() {
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = recv(m_socket, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                break;
-            }
-            m_text.append(buffer, static_cast<size_t>(got));
-        }
-        return m_text;
-    }
-
-  private:
-    Socket m_socket;
-    bool m_connected = false;
-    std::string m_text;
-};
+using RawClient = test::ToolClient;
 
 TEST(SocketcandClient, TwoLibrariesOnOneBus) {
     Library a;
@@ -238,17 +211,39 @@ TEST(SocketcandClient, PeriodicRequestAnsweredByAUnitOnTheRemoteBus) {
     EXPECT_EQ(DirectionOf(sequence->records[0]), FrameDirection::Transmitted);
     EXPECT_EQ(IdentifierOf(sequence->records[1]), 0x541u);
     EXPECT_EQ(IdentifierOf(sequence->records[2]), 0x542u);
-    EXPECT_LE(TimeStampOf(sequence->records[0]), TimeStampOf(sequence->records[1]));
+    // The answers within the request's window (500 ms, in 100 us stamps):
+    // answers of a later or an earlier request would not be.
+    EXPECT_LT(TimeStampOf(sequence->records[2]) - TimeStampOf(sequence->records[0]), 5000u);
 }
 
-// The first frame line in `text` for the identifier, whole; empty when none.
-std::string FrameLineOf(const std::string& text, const std::string& id) {
-    const size_t at = text.find("< frame " + id + " ");
-    return at == std::string::npos ? std::string() : text.substr(at, text.find('>', at) + 1 - at);
+// The frame lines in `text` for the identifier: the time and the data of each.
+std::vector<std::pair<double, std::string>> FrameLinesOf(const std::string& text,
+                                                         const std::string& id) {
+    std::vector<std::pair<double, std::string>> lines;
+    const std::string start = "< frame " + id + " ";
+    for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+        const size_t end = text.find('>', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        std::istringstream words(text.substr(at + start.size(), end - at - start.size()));
+        double seconds = 0;
+        std::string data;
+        words >> seconds >> data;
+        lines.emplace_back(seconds, data);
+    }
+    return lines;
 }
 
-TEST(SocketcandClient, ToolsOnTheJoinedLibraryHearTheRemoteBusAtAnyRate) {
+double UnixSecondsNow() {
+    return static_cast<double>(SystemUnixNs()) / 1e9;
+}
+
+TEST(SocketcandClient, ToolsOnTheJoinedLibraryHearTheRemoteBusAtAnyRateOnItsClock) {
+    // A, the server, has a clock an hour ahead (a Raspberry Pi without a
+    // clock chip): its tools get its times.
     Library a;
+    a.unixOffsetNs = 3600 * 1'000'000'000ll;
     Serve(a);
     RawClient atA(a.server.Port());
     ASSERT_TRUE(atA.Connected());
@@ -266,16 +261,24 @@ TEST(SocketcandClient, ToolsOnTheJoinedLibraryHearTheRemoteBusAtAnyRate) {
     ASSERT_TRUE(atB.Connected());
     atB.Send("< open zarn0 >< rawmode >");
 
-    // A frame line B's tool got is the very line A's tool got: the remote
-    // server's time, not B's.
-    std::string line;
+    // B's tool gets the frame A's tool got, with its data, but at B's time:
+    // one clock on B's wire, for the frames it relays and its own alike, so
+    // that a server's clock that is off makes no jump in B's tools' stream.
+    std::vector<std::pair<double, std::string>> heardAtB;
+    std::vector<std::pair<double, std::string>> heardAtA;
     ASSERT_TRUE(Eventually([&] {
         a.sim.AdvanceToNow();
         b.sim.AdvanceToNow();
-        line = FrameLineOf(atB.Text(), "10A");
-        return !line.empty() && atA.Text().find(line) != std::string::npos;
+        heardAtB = FrameLinesOf(atB.Text(), "10A");
+        heardAtA = FrameLinesOf(atA.Text(), "10A");
+        return !heardAtB.empty() &&
+               std::any_of(heardAtA.begin(), heardAtA.end(),
+                           [&](const auto& line) { return line.second == heardAtB[0].second; });
     })) << "B's tool: "
         << atB.Text().substr(0, 200) << "\nA's tool: " << atA.Text().substr(0, 200);
+    const double now = UnixSecondsNow();
+    EXPECT_NEAR(heardAtB[0].first, now, 2.0) << "B's tools get B's clock";
+    EXPECT_NEAR(heardAtA[0].first, now + 3600, 2.0) << "A's tools get A's clock";
 
     // The interface at the wrong rate neither receives nor sends.
     const OnlineData data = b.Fetch();

@@ -32,6 +32,36 @@ LoopbackListener::~LoopbackListener() {
     CloseSocket(m_socket);
 }
 
+ToolClient::ToolClient(uint16_t port) : m_socket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_connected =
+        connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    SetNonBlocking(m_socket);
+}
+
+ToolClient::~ToolClient() {
+    CloseSocket(m_socket);
+}
+
+void ToolClient::Send(const std::string& text) {
+    send(m_socket, text.data(), static_cast<int>(text.size()), kSendFlags);
+}
+
+const std::string& ToolClient::Text() {
+    char buffer[65536];
+    for (;;) {
+        const int got = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
+        if (got <= 0) {
+            break;
+        }
+        m_text.append(buffer, static_cast<size_t>(got));
+    }
+    return m_text;
+}
+
 void ScriptedConnection::Send(const std::string& text) {
     send(m_socket, text.data(), static_cast<int>(text.size()), kSendFlags);
 }
@@ -48,6 +78,20 @@ bool ScriptedConnection::Await(const std::string& text, int seconds) {
         }
     }
     return m_heard.find(text) != std::string::npos;
+}
+
+bool ScriptedConnection::Listen(int milliseconds) {
+    for (int i = 0; i < (milliseconds + 49) / 50; ++i) {
+        if (Readable(m_socket)) {
+            char buffer[4096];
+            const int got = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
+            if (got <= 0) {
+                return false;
+            }
+            m_heard.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    return true;
 }
 
 bool ScriptedConnection::Handshake(const std::string& bus) {

@@ -44,6 +44,9 @@ class ScriptedConnection {
     void Send(const std::string& text);
     // Receives until `text` came or `seconds` passed; true when it came.
     bool Await(const std::string& text, int seconds = 10);
+    // Receives for `milliseconds`, keeping what came; false when the
+    // connection ended.
+    bool Listen(int milliseconds);
     // The handshake as socketcand answers it, for the bus `bus`.
     bool Handshake(const std::string& bus = "can0");
     const std::string& Heard() const { return m_heard; }
@@ -51,6 +54,25 @@ class ScriptedConnection {
   private:
     net::Socket m_socket;
     std::string m_heard;
+};
+
+// A tool of the tests' own connected to a socketcand server on loopback,
+// reading without blocking.
+class ToolClient {
+  public:
+    explicit ToolClient(uint16_t port);
+    ~ToolClient();
+    ToolClient(const ToolClient&) = delete;
+    ToolClient& operator=(const ToolClient&) = delete;
+    bool Connected() const { return m_connected; }
+    void Send(const std::string& text);
+    // Everything received so far.
+    const std::string& Text();
+
+  private:
+    net::Socket m_socket;
+    bool m_connected = false;
+    std::string m_text;
 };
 
 class ScriptedServer {

@@ -17,7 +17,7 @@ struct ManualClock {
 };
 
 // One fetch read back by the demo's reader, the buffer then released.
-inline OnlineData FetchOnlineData(Simulator& sim) {
+inline OnlineData FetchOnlineData(ZarnApiCalls<SimStatus>& sim) {
     const uint8_t* buffer = nullptr;
     uint16_t count = 0;
     OnlineData data{};

@@ -223,5 +223,44 @@ TEST_F(SimDllRemote, ALinkThatDropsOrFallsSilentIsJoinedAgain) {
     EXPECT_NE(said.find(": back after "), std::string::npos) << said;
 }
 
+TEST_F(SimDllRemote, ThePeriodicRequestReachesTheServerEveryPeriodWithoutACall) {
+    const std::string request = "< send 101 7 FE A9 81 00 00 00 12 >";
+    std::atomic<size_t> requests{0};
+    ScriptedServer server([&](Connection& c, int) {
+        if (!c.Handshake()) {
+            return;
+        }
+        // Each request answered by a control unit on the bus.
+        size_t answered = 0;
+        for (int i = 0; i < 90 && !server.Stopping() && c.Listen(100); ++i) {
+            size_t heard = 0;
+            for (size_t at = c.Heard().find(request); at != std::string::npos;
+                 at = c.Heard().find(request, at + 1)) {
+                ++heard;
+            }
+            for (; answered < heard; ++answered) {
+                c.Send("< frame 541 0.0 810301002F >< frame 541 0.0 81000000FF >");
+            }
+            requests = heard;
+        }
+    });
+    JoinConfig(server.Port(), "virtual_nodes = 0\n");
+    BringTo(Phase::Online);
+    ASSERT_EQ(AsStatus(ZARNDLL_DefineRequest(0x101, 0xFE, 0xA9, 0)), S::Ok);
+    ASSERT_EQ(AsStatus(ZARNDLL_DefineRequestData(0x101, 0xFE, 0x81, 0, 0, 0, 0x12)), S::Ok);
+    ASSERT_EQ(AsStatus(ZARNDLL_SetPeriodicRequest(1, 2000)), S::Ok);
+    Sleep(7000); // no call for 7 s
+
+    EXPECT_GE(requests.load(), 3u);
+    // The cycles wait in the trace for the next fetch: the first one whole.
+    const Fetched fetched = Fetch();
+    ASSERT_EQ(fetched.status, S::Ok);
+    ASSERT_TRUE(fetched.data.trace);
+    EXPECT_EQ(fetched.data.trace->mode, TraceMode::Buffered);
+    ASSERT_EQ(fetched.data.trace->recordsRead, 3u);
+    EXPECT_EQ(IdentifierOf(fetched.data.trace->records[0]), 0x101u);
+    EXPECT_EQ(IdentifierOf(fetched.data.trace->records[2]), 0x541u);
+}
+
 } // namespace
 } // namespace simdll

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "SimDllTestSupport.h"
+#include "simulator/tests/support/LoopbackServer.h"
 
 namespace simdll {
 namespace {
@@ -149,6 +150,41 @@ TEST_F(SimDllSocketcand, FramesCarryThePcsClockAsUnixTime) {
     ASSERT_EQ(std::sscanf(received.c_str() + frame, "< frame %15s %lf", id, &seconds), 2)
         << received.substr(frame, end + 2 - frame);
     EXPECT_NEAR(seconds, PcUnixSeconds(), 2.0) << received.substr(frame, end + 2 - frame);
+}
+
+} // namespace
+} // namespace simdll
+
+namespace simdll {
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(SimDllSocketcand, ToolsHearTheBusAndEachOtherWithoutACall) {
+    const uint16_t port = FreeLoopbackPort();
+    UseConfig("socketcand = 127.0.0.1:" + std::to_string(port) + "\n");
+    BringTo(Phase::Online);
+    zarnsim::test::ToolClient listener(port);
+    zarnsim::test::ToolClient sender(port);
+    ASSERT_TRUE(listener.Connected() && sender.Connected());
+    listener.Send("< open zarn0 >< rawmode >");
+    sender.Send("< open zarn0 >< rawmode >");
+    Sleep(200);
+    sender.Send("< send 123 2 AA 55 >");
+    Sleep(1800); // no call for 2 s
+
+    const std::string heard = listener.Text();
+    // The virtual nodes' 10A every 10 ms, from 100 ms after raw mode.
+    EXPECT_GT(Count(heard, "< frame 10A "), 150u) << heard.substr(0, 300);
+    EXPECT_EQ(Count(heard, "< frame 123 "), 1u) << "the other tool's frame";
+    EXPECT_NE(heard.find(" AA55 >"), std::string::npos);
+    ZARNDLL_GoOffline(0);
 }
 
 } // namespace
