@@ -176,7 +176,7 @@ TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceInTimeOrderAndReadsBack) {
     ASSERT_EQ(observed.size(), 4u);    // three observed rows and the Last Frame row
     EXPECT_EQ(observed[2][2], "XTD");  // shown, though not logged
     EXPECT_EQ(observed[3][4], "77  "); // shown, though not logged
-    g_pcNowNs += 3'000'000'000;        // the PC's clock is asked once, at the first fetch
+    g_pcNowNs += 3'000'000'000;        // the stamps' spacing counts, not the PC's clock's
     for (int tick = 0; tick < 9; ++tick)
         Tick();
     EXPECT_EQ(LogText(), ""); // still in the buffer
