@@ -60,14 +60,15 @@ FetchLog LogOfFetch(const std::vector<RowEdit>& edits,
     std::vector<LoggedFrame> frames = EachFrameOnce(lines);
     if (frames.empty())
         return log;
+    const uint64_t nowNs = unixNowNs();
     if (!memory.clock.IsTied()) {
         uint32_t newest = frames.front().timeStamp;
         for (const LoggedFrame& logged : frames)
             newest = LogClock::Later(newest, logged.timeStamp);
-        memory.clock.Tie(newest, unixNowNs());
+        memory.clock.Tie(newest, nowNs);
     }
     for (LoggedFrame& logged : frames)
-        logged.timeNs = memory.clock.UnixNsOf(logged.timeStamp);
+        logged.timeNs = memory.clock.UnixNsOf(logged.timeStamp, nowNs);
     std::stable_sort(frames.begin(), frames.end(), [](const LoggedFrame& a, const LoggedFrame& b) {
         return a.timeNs < b.timeNs;
     });

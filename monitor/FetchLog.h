@@ -48,7 +48,9 @@ struct LogMemory {
 
 // rowIdentifier gives the identifier an observed row was registered with
 // (kLastFrameMarker for the Last Frame row); unixNowNs the PC's clock in
-// nanoseconds since 1970, asked only when the clock is tied.
+// nanoseconds since 1970, asked once for each fetch with a frame to write: the
+// first ties the clock, the later ones tell how far the interface's count has
+// gone on since (monitor/LogClock.h).
 FetchLog LogOfFetch(const std::vector<RowEdit>& edits,
                     const std::function<uint32_t(int row)>& rowIdentifier, LogMemory& memory,
                     const std::function<uint64_t()>& unixNowNs);

@@ -229,7 +229,8 @@ TEST(FetchLogTest, WrittenFramesAreForgottenAfterTenSecondsAndAtGoOnline) {
 }
 
 // The clock is tied once per Go Online, at the first fetch with a frame to
-// write, to its newest frame; later frames keep the interface's spacing.
+// write, to its newest frame; later frames keep the interface's spacing, round
+// the count as often as the PC's clock says it went round since.
 TEST(FetchLogTest, TimesAreTheStampsTiedToThePcClockAtTheFirstFetchWithAFrame) {
     LogMemory memory;
     FakeClock clock;
@@ -252,11 +253,19 @@ TEST(FetchLogTest, TimesAreTheStampsTiedToThePcClockAtTheFirstFetchWithAFrame) {
     clock.nowNs += 5000 * kMs;
     EXPECT_EQ(times({TraceEdit(TraceFrame300(7 + 10000, 0x31))}),
               std::vector<uint64_t>{kNowNs + 1000 * kMs});
-    EXPECT_EQ(clock.asked, 1);
+    EXPECT_EQ(clock.asked, 2);
+    // 60 hours without a frame, more than half the count's turn: a frame 60 h
+    // after the last one is 60 h later, not 4.97 days earlier.
+    constexpr uint64_t k60Hours = 60ULL * 3600 * 1000 * kMs;
+    clock.nowNs += k60Hours;
+    EXPECT_EQ(times({TraceEdit(
+                  TraceFrame300(static_cast<uint32_t>(7 + 10000 + k60Hours / 100'000), 0x32))}),
+              std::vector<uint64_t>{kNowNs + 1000 * kMs + k60Hours});
+    EXPECT_EQ(clock.asked, 3);
     // After Go Online the count may start again: tied anew.
     memory.Forget();
-    EXPECT_EQ(times({TraceEdit(k300At1)}), std::vector<uint64_t>{kNowNs + 5000 * kMs});
-    EXPECT_EQ(clock.asked, 2);
+    EXPECT_EQ(times({TraceEdit(k300At1)}), std::vector<uint64_t>{kNowNs + 5000 * kMs + k60Hours});
+    EXPECT_EQ(clock.asked, 4);
 }
 
 } // namespace

@@ -14,15 +14,24 @@ int64_t UnitsBetween(uint32_t from, uint32_t to) {
 void LogClock::Tie(uint32_t newestStamp, uint64_t unixNsNow) {
     m_tied = true;
     m_tieUnixNs = unixNsNow;
-    m_newestStamp = newestStamp;
+    m_tieStamp = newestStamp;
     m_newestUnits = 0;
+    m_newestFetchUnixNs = unixNsNow;
 }
 
-uint64_t LogClock::UnixNsOf(uint32_t timeStamp) {
-    const int64_t units = m_newestUnits + UnitsBetween(m_newestStamp, timeStamp);
+uint64_t LogClock::UnixNsOf(uint32_t timeStamp, uint64_t unixNsNow) {
+    // Where the count stands now, as far as the PC can tell: the newest stamp
+    // plus the PC's time since its fetch (none when the PC's clock was set
+    // back). The stamp is the count nearest to it.
+    const uint64_t sinceNewestNs =
+        unixNsNow > m_newestFetchUnixNs ? unixNsNow - m_newestFetchUnixNs : 0;
+    const int64_t nowUnits =
+        m_newestUnits + static_cast<int64_t>(sinceNewestNs / kNsPerTimeStampUnit);
+    const uint32_t nowStamp = m_tieStamp + static_cast<uint32_t>(nowUnits);
+    const int64_t units = nowUnits + UnitsBetween(nowStamp, timeStamp);
     if (units > m_newestUnits) {
-        m_newestStamp = timeStamp;
         m_newestUnits = units;
+        m_newestFetchUnixNs = unixNsNow;
     }
     const int64_t offsetNs = units * static_cast<int64_t>(kNsPerTimeStampUnit);
     if (offsetNs < 0 && static_cast<uint64_t>(-offsetNs) > m_tieUnixNs)

@@ -1,8 +1,10 @@
 #include "ui/FrameLogFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -49,11 +51,13 @@ struct FrameLogFile::Shared {
     };
 
     // Under the lock: the first error stops the log; what is queued is
-    // dropped.
+    // dropped, and counted lost.
     void Stop(DWORD failure) {
         if (error == ERROR_SUCCESS)
             error = failure != ERROR_SUCCESS ? failure : ERROR_WRITE_FAULT;
         stopped = true;
+        for (const Batch& batch : queue)
+            linesLost += batch.lines;
         queue.clear();
         WakeAllConditionVariable(&changed);
     }
@@ -70,9 +74,14 @@ struct FrameLogFile::Shared {
     CONDITION_VARIABLE changed; // a batch queued or written, the log stopped or ending
     std::deque<Batch> queue;
     bool writing = false;
+    size_t writingLines = 0; // of the batch being written
     bool ending = false;
     DWORD error = ERROR_SUCCESS;
     bool failureSaid = false;
+    // Lines handed over that the writer did not get in since the log stopped;
+    // "at most" when a failed write's target could not tell what got in.
+    size_t linesLost = 0;
+    bool lostAtMost = false;
     std::atomic<bool> stopped{false}; // also read without the lock
 };
 
@@ -80,20 +89,26 @@ namespace {
 
 // After a failed or short write: whatever part of the batch got in, as the
 // file's size says, is cut back to its last line end, so the file ends with
-// a whole line; nothing that was whole is taken off.
-void CutToLastWholeLine(HANDLE file, LARGE_INTEGER batchStart, const std::string& batch) {
+// a whole line; nothing that was whole is taken off. The batch's lines that
+// stay in the file; nullopt when the size cannot be read.
+std::optional<size_t> CutToLastWholeLine(HANDLE file, LARGE_INTEGER batchStart,
+                                         const std::string& batch) {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart <= batchStart.QuadPart)
-        return;
+    if (!GetFileSizeEx(file, &size))
+        return std::nullopt;
+    if (size.QuadPart <= batchStart.QuadPart)
+        return 0;
     const auto got = static_cast<unsigned long long>(size.QuadPart - batchStart.QuadPart);
     if (got >= batch.size())
-        return; // the whole batch is in
+        return static_cast<size_t>(std::count(batch.begin(), batch.end(), '\n'));
     const size_t lastLineEnd = batch.rfind('\n', static_cast<size_t>(got) - 1);
+    const size_t kept = lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1;
     LARGE_INTEGER cut = batchStart;
-    if (lastLineEnd != std::string::npos)
-        cut.QuadPart += static_cast<LONGLONG>(lastLineEnd + 1);
+    cut.QuadPart += static_cast<LONGLONG>(kept);
     if (SetFilePointerEx(file, cut, nullptr, FILE_BEGIN))
         SetEndOfFile(file);
+    return static_cast<size_t>(
+        std::count(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(kept), '\n'));
 }
 
 } // namespace
@@ -115,6 +130,7 @@ DWORD WINAPI FrameLogFile::WriteBatches(void* parameter) {
             batch = std::move(shared.queue.front());
             shared.queue.pop_front();
             shared.writing = true;
+            shared.writingLines = batch.lines;
         }
         const auto size = static_cast<DWORD>(batch.text.size());
         DWORD written = 0;
@@ -125,15 +141,22 @@ DWORD WINAPI FrameLogFile::WriteBatches(void* parameter) {
             error = GetLastError();
         else if (written != size)
             error = ERROR_DISK_FULL;
+        std::optional<size_t> kept; // the batch's lines in the target
         if (ok && written == size)
             shared.end.QuadPart += size;
         else if (shared.canCut)
-            CutToLastWholeLine(shared.file, shared.end, batch.text);
+            kept = CutToLastWholeLine(shared.file, shared.end, batch.text);
 
         FrameLogFile::Shared::Lock lock(shared);
         shared.writing = false;
-        if (!ok || written != size)
+        shared.writingLines = 0;
+        if (!ok || written != size) {
+            // The batch's lines not left in the file are lost; a pipe or a
+            // device cannot say what it took, so up to all of them.
+            shared.linesLost += batch.lines - std::min(kept.value_or(0), batch.lines);
+            shared.lostAtMost = shared.lostAtMost || !kept;
             shared.Stop(error);
+        }
         WakeAllConditionVariable(&shared.changed);
     }
 }
@@ -187,8 +210,12 @@ BOOL FrameLogFile::IsOpen() const {
 }
 
 void FrameLogFile::Append(const LoggedFrame& frame) {
-    if (!IsOpen() || m_shared->stopped)
+    if (!IsOpen())
         return;
+    if (m_shared->stopped) {
+        ++m_linesNotHandedOver;
+        return;
+    }
     AppendLogLine(m_buffer, frame, kInterfaceName);
     ++m_bufferLines;
     if (m_buffer.size() >= kFlushBytes)
@@ -207,9 +234,12 @@ void FrameLogFile::Flush() {
     m_buffer.clear();
     m_bufferLines = 0;
     Shared::Lock lock(*m_shared);
-    if (m_shared->stopped)
+    if (m_shared->stopped) {
+        m_linesNotHandedOver += batch.lines;
         return;
+    }
     if (m_shared->queue.size() >= kMaxQueuedBatches) {
+        m_shared->queue.push_back(std::move(batch)); // lost with the rest
         m_shared->Stop(kCannotKeepUp);
         return;
     }
@@ -252,26 +282,47 @@ size_t FrameLogFile::Close() {
         Shared::Lock lock(*m_shared);
         if (!m_shared->stopped && !m_buffer.empty())
             m_shared->queue.push_back({std::move(m_buffer), m_bufferLines});
+        else
+            m_linesNotHandedOver += m_bufferLines;
         m_shared->ending = true;
         WakeAllConditionVariable(&m_shared->changed);
     }
     m_buffer.clear();
     m_bufferLines = 0;
-    size_t lost = 0;
-    if (WaitForSingleObject(m_thread, kEndWaitMs) != WAIT_OBJECT_0) {
-        // The writer is held by the target; it is left to end with the
-        // process, and what it has not taken is lost.
-        Shared::Lock lock(*m_shared);
-        for (const Batch& batch : m_shared->queue)
-            lost += batch.lines;
-        m_shared->queue.clear();
-    }
+    const bool ended = WaitForSingleObject(m_thread, kEndWaitMs) == WAIT_OBJECT_0;
     CloseHandle(m_thread);
     m_thread = nullptr;
+
+    size_t lost = 0;
+    bool atMost = false;
+    std::string why;
+    {
+        Shared::Lock lock(*m_shared);
+        if (!ended) {
+            // The writer is held by the target; it is left to end with the
+            // process. What it has not taken is lost, and so, as far as the
+            // log can tell, is the batch in its write: the process's end may
+            // cut that write anywhere.
+            for (const Batch& batch : m_shared->queue)
+                lost += batch.lines;
+            m_shared->queue.clear();
+            lost += m_shared->writingLines;
+            atMost = m_shared->writing;
+            why = "the log's target did not take them within " + std::to_string(kEndWaitMs / 1000) +
+                  " s of the end";
+        }
+        // A failure the dialog had no more chance to say: of the last writes.
+        if (m_shared->error != ERROR_SUCCESS && !m_shared->failureSaid) {
+            m_shared->failureSaid = true;
+            lost += m_shared->linesLost + m_linesNotHandedOver;
+            atMost = atMost || m_shared->lostAtMost;
+            why = "a write failed (error " + std::to_string(m_shared->error) +
+                  ") and the log stopped";
+        }
+    }
     if (lost != 0)
-        Note(std::to_string(lost) + " lines still queued for " + m_shared->path +
-             " were lost: the log's target did not take them within " +
-             std::to_string(kEndWaitMs / 1000) + " s of the end");
+        Note(std::string(atMost ? "up to " : "") + std::to_string(lost) + " lines for " +
+             m_shared->path + " were lost: " + why);
     m_shared.reset();
     return lost;
 }

@@ -15,8 +15,13 @@
 // before that size, so every whole line stays. The failure is said once, by
 // the caller, with the text TakeFailureMessage gives.
 //
-// Ending the log waits up to kEndWaitMs for the writer; lines still queued
-// then are lost, and the debugger output says how many.
+// Ending the log waits up to kEndWaitMs for the writer; the lines it has not
+// written then are lost, the batch held in its write among them (the
+// process's end may cut that write anywhere, so part of it may have got in,
+// and a disk file may end in a cut line), and the debugger output says up to
+// how many. A failure of the last writes, which the dialog has no more chance
+// to say (the batch handed over as it ends, or one queued), goes to the
+// debugger output too, with the lines it lost.
 #pragma once
 
 #include <windows.h>
@@ -69,7 +74,9 @@ class FrameLogFile {
     // has stopped; FALSE if that takes longer than timeoutMs.
     bool WaitUntilWritten(DWORD timeoutMs);
     // Hands over the last lines and ends the log, waiting at most kEndWaitMs;
-    // the lines lost then.
+    // the lines lost then (at most), as the debugger output says them: those
+    // the target did not take in time, and those lost to a failure not said
+    // before.
     size_t Close();
 
   private:
@@ -82,6 +89,7 @@ class FrameLogFile {
     WriteFunction m_write;
     std::string m_buffer;
     size_t m_bufferLines = 0;
+    size_t m_linesNotHandedOver = 0; // since the log stopped
     size_t m_extendedLeftOut = 0;
     size_t m_lastFrameRowLeftOut = 0;
 };

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "candump/CandumpLine.h"
+#include "tests/support/DebugOutputCatcher.h"
 #include "tests/support/DemoRemote.h"
 #include "ui/FrameLogFile.h"
 
@@ -45,6 +46,23 @@ std::string FileText(const std::string& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Everything a pipe's reader gets until the writer lets the pipe go.
+std::string ReadAll(HANDLE reader) {
+    std::string all;
+    char chunk[4096];
+    DWORD read = 0;
+    while (ReadFile(reader, chunk, sizeof chunk, &read, nullptr) && read != 0)
+        all.append(chunk, read);
+    return all;
+}
+
+// A pipe that takes 4 KB, whose reader reads only when the test says.
+HANDLE StalledPipe(const std::string& path) {
+    return CreateNamedPipeA(path.c_str(), PIPE_ACCESS_INBOUND,
+                            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 4096, 0,
+                            nullptr);
 }
 
 // The lines of a log text; each must be a whole candump line.
@@ -176,7 +194,7 @@ TEST_F(LogFileTest, EveryFrameShownIsLoggedOnceInTimeOrderAndReadsBack) {
     ASSERT_EQ(observed.size(), 4u);    // three observed rows and the Last Frame row
     EXPECT_EQ(observed[2][2], "XTD");  // shown, though not logged
     EXPECT_EQ(observed[3][4], "77  "); // shown, though not logged
-    g_pcNowNs += 3'000'000'000;        // the PC's clock is asked once, at the first fetch
+    g_pcNowNs += 3'000'000'000;        // the stamps' spacing counts, not the PC's clock's
     for (int tick = 0; tick < 9; ++tick)
         Tick();
     EXPECT_EQ(LogText(), ""); // still in the buffer
@@ -292,31 +310,6 @@ TEST_F(LogFileTest, EachGoOnlineTiesTheClockAnew) {
     EXPECT_EQ(lines[1], "(1765263657.123356) zarn0 7DF#020100"); // 3.0001 s before 101
     EXPECT_EQ(lines[2], "(1765263660.123456) zarn0 101#55");
 }
-
-// The debugger output of this thread while alive (OutputDebugStringA raises
-// an exception that a vectored handler sees before the debugger would).
-class DebugOutputCatcher {
-  public:
-    DebugOutputCatcher() : m_handler(AddVectoredExceptionHandler(1, Handler)) { s_text.clear(); }
-    ~DebugOutputCatcher() { RemoveVectoredExceptionHandler(m_handler); }
-    DebugOutputCatcher(const DebugOutputCatcher&) = delete;
-    DebugOutputCatcher& operator=(const DebugOutputCatcher&) = delete;
-    static std::string Text() { return s_text; }
-
-  private:
-    static LONG CALLBACK Handler(EXCEPTION_POINTERS* pointers) {
-        const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-        // The parameters: the text's length with its terminator, the text.
-        if (record.ExceptionCode == DBG_PRINTEXCEPTION_C && record.NumberParameters >= 2)
-            s_text += std::string(reinterpret_cast<const char*>(record.ExceptionInformation[1]),
-                                  static_cast<size_t>(record.ExceptionInformation[0]))
-                          .c_str();
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
-    static std::string s_text;
-    void* m_handler;
-};
-std::string DebugOutputCatcher::s_text;
 
 // A log whose writes really fail or stall. The failure is said once, with the
 // application title, OK and no icon; nothing more is written; what got out is
@@ -520,12 +513,58 @@ TEST_F(FailingLogTest, AShortWriteKeepsEveryWholeLineAndEndsTheLog) {
     DeleteFileA(path.c_str());
 }
 
+// The last writes fail when the dialog can no longer say so: the write it
+// held when the dialog ended puts two lines and a half into the file, and the
+// batches behind it (one handed over a second later, one as the dialog ends)
+// are dropped. The end says on the debugger output how many lines were lost,
+// and no message box comes.
+TEST_F(FailingLogTest, AFailureOfTheLastWritesIsSaidWithTheLinesLost) {
+    const std::string path = ProgramFolder() + "last_writes.log";
+    DeleteFileA(path.c_str());
+    g_shortWrite = ShortWrite::FailsClaimingAll;
+    g_wholeWrites = 1;
+    g_shortDone = false;
+    FrameLogFile log(WriteRunningOutOfSpace);
+    ASSERT_TRUE(log.Open(path.c_str()));
+    m_dialog->SetFrameLog(&log);
+    GoOnline();
+    ModalCatcher catcher(m_dialog->m_hWnd);
+    FetchAndTick(13);
+    ASSERT_TRUE(log.WaitUntilWritten(kWriterPatienceMs));
+    const size_t lineBytes = FileText(path).size() / 13;
+    ASSERT_EQ(FileText(path).size(), 13 * lineBytes); // lines of one width
+    g_shortBytes = static_cast<DWORD>(2 * lineBytes + lineBytes / 2);
+    g_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    FetchAndTick(13); // held in the write until released
+    FetchAndTick(13);
+    Fetch(OnlineBufferBuilder().Trace(kDirectTraceKind, 0, {RecordOf(kExtended)}), 1);
+    m_dialog->DestroyWindow();
+    m_dialog->SetFrameLog(nullptr);
+    SetEvent(g_release);
+    size_t lost = 0;
+    std::string said;
+    {
+        DebugOutputCatcher debugOutput;
+        lost = log.Close();
+        said = DebugOutputCatcher::Text();
+    }
+    EXPECT_EQ(lost, 11u + 13u + 1u);
+    EXPECT_EQ(said, "ZarnAPI Demo: 25 lines for " + path +
+                        " were lost: a write failed (error 112) and the log stopped\n");
+    CloseHandle(g_release);
+    g_release = nullptr;
+    EXPECT_TRUE(g_shortDone);
+    EXPECT_TRUE(catcher.Caught().empty());
+    EXPECT_EQ(WholeLines(FileText(path)).size(), 13u + 2u);
+    DeleteFileA(path.c_str());
+}
+
 // A pipe whose reader is there but never reads: the log's writer waits in its
 // write, the dialog does not. It answers every click while the batches queue
 // up; when the queue is full, "cannot keep up" (ERROR_BUSY) is said once. At
-// the end the log waits for the target no more than 2 s; the lines still
-// queued then are lost and said in the debugger output, and the lines the
-// reader gets when it reads at last are whole.
+// the end the log waits for the target no more than 2 s, and the batch still
+// in the write then is said in the debugger output as lost, at most; the
+// lines the reader gets when it reads at last are whole.
 class StalledPipeTest : public FailingLogTest {
   protected:
     void SetUp() override {
@@ -533,9 +572,7 @@ class StalledPipeTest : public FailingLogTest {
         static int pipes = 0;
         m_path = "\\\\.\\pipe\\zarn_stalled_log_" + std::to_string(GetCurrentProcessId()) + "_" +
                  std::to_string(++pipes);
-        m_reader = CreateNamedPipeA(m_path.c_str(), PIPE_ACCESS_INBOUND,
-                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 4096, 0,
-                                    nullptr);
+        m_reader = StalledPipe(m_path);
         ASSERT_NE(m_reader, INVALID_HANDLE_VALUE);
     }
     void TearDown() override {
@@ -586,16 +623,6 @@ class StalledPipeTest : public FailingLogTest {
         EXPECT_TRUE(ListRows(IDC_LIST_TRACE).empty());
         return !watchdog.Bit();
     }
-    // Everything the reader gets until the writer lets the pipe go.
-    std::string ReadAll() {
-        std::string all;
-        char chunk[4096];
-        DWORD read = 0;
-        while (ReadFile(m_reader, chunk, sizeof chunk, &read, nullptr) && read != 0)
-            all.append(chunk, read);
-        return all;
-    }
-
     std::string m_path;
     HANDLE m_reader = INVALID_HANDLE_VALUE;
     size_t m_handed = 0;
@@ -621,38 +648,71 @@ TEST_F(StalledPipeTest, TheDialogAnswersWhileTheLogCannotKeepUp) {
     m_dialog->DestroyWindow();
     ExpectSaidOnce(catcher.Caught(), m_path, "170");
     m_dialog->SetFrameLog(nullptr);
-    // The queue was dropped when the log stopped: nothing is left to lose.
-    EXPECT_EQ(log.Close(), 0u);
-    const std::vector<std::string> lines = WholeLines(ReadAll());
+    // The queue was dropped when the log stopped: only the batch in the
+    // write, a round's lines, is left to lose.
+    size_t lost = 0;
+    std::string said;
+    {
+        DebugOutputCatcher debugOutput;
+        lost = log.Close(); // after kEndWaitMs, the writer still in its write
+        said = DebugOutputCatcher::Text();
+    }
+    EXPECT_EQ(lost, 52u);
+    EXPECT_EQ(said, "ZarnAPI Demo: up to 52 lines for " + m_path +
+                        " were lost: the log's target did not take them within 2 s of the end\n");
+    // The reader reads at last: the writer, still alive in this process,
+    // ends its write and lets the pipe go.
+    const std::vector<std::string> lines = WholeLines(ReadAll(m_reader));
     EXPECT_GT(lines.size(), 0u);
     EXPECT_LT(lines.size(), m_handed);
 }
 
-TEST_F(StalledPipeTest, AtTheEndTheLinesStillQueuedAreLostAndSaid) {
-    FrameLogFile log;
-    ASSERT_TRUE(log.Open(m_path.c_str()));
-    m_dialog->SetFrameLog(&log);
-    GoOnline();
-    ModalCatcher catcher(m_dialog->m_hWnd);
-    for (int round = 0; round < 6; ++round)
-        ASSERT_TRUE(RoundAnswered()) << "the dialog waited for the log in round " << round;
-    m_dialog->DestroyWindow(); // the last lines are handed over
-    m_dialog->SetFrameLog(nullptr);
-    EXPECT_TRUE(catcher.Caught().empty());
-    size_t lost = 0;
-    {
-        DebugOutputCatcher debugOutput;
-        lost = log.Close(); // returns after kEndWaitMs, the writer still in its write
-        EXPECT_EQ(DebugOutputCatcher::Text(),
-                  "ZarnAPI Demo: " + std::to_string(lost) + " lines still queued for " + m_path +
-                      " were lost: the log's target did not take them within 2 s of the end\n");
+// The end of the demo with its log's target stalled, in a process that
+// really ends (tests/dialog/LogEndChild.cpp ends as the demo does): its log
+// hands batches of 500 lines to a pipe whose reader does not read, so the
+// writer is held in its first write. The end waits kEndWaitMs and says on the
+// debugger output that up to every line handed over was lost, the batch in
+// the write among them; the process then ends with exit code 0, the writer
+// still in that write. When the reader reads at last, it gets the first lines
+// in order, whole, and perhaps the start of one more: the process's end cut
+// the write. (In the test's own process the write would go on once read.)
+TEST(LogEndTest, AnEndWithTheWriterHeldCountsItsBatchLost) {
+    const std::string pipe = "\\\\.\\pipe\\zarn_log_end_" + std::to_string(GetCurrentProcessId());
+    HANDLE reader = StalledPipe(pipe);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const std::string report = ProgramFolder() + "log_end_child.txt";
+    DeleteFileA(report.c_str());
+    // Three batches of 500 lines, and 400 handed over at the end.
+    constexpr size_t kLines = 1900, kBatchLines = 500;
+    DemoProcess child;
+    ASSERT_TRUE(child.Start(ProgramFolder() + "log_end_child.exe",
+                            "\"" + pipe + "\" " + std::to_string(kLines) + " " +
+                                std::to_string(kBatchLines) + " \"" + report + "\""));
+    const ULONGLONG started = GetTickCount64();
+    EXPECT_EQ(child.WaitForExit(kWriterPatienceMs), 0);
+    std::printf("the child ended %.1f s after its start\n",
+                static_cast<double>(GetTickCount64() - started) / 1000.0);
+    EXPECT_EQ(FileText(report),
+              "ZarnAPI Demo: up to " + std::to_string(kLines) + " lines for " + pipe +
+                  " were lost: the log's target did not take them within 2 s of the end\n");
+
+    const std::string got = ReadAll(reader);
+    CloseHandle(reader);
+    size_t whole = 0;
+    size_t start = 0;
+    for (size_t end; (end = got.find('\n', start)) != std::string::npos; start = end + 1) {
+        const CandumpParse parse = ParseCandumpLine(got.substr(start, end - start));
+        ASSERT_TRUE(parse.line) << got.substr(start, end - start);
+        EXPECT_EQ(parse.line->timeNs, 1'765'263'600'000'000'000 + whole * 100'000);
+        ++whole;
     }
-    EXPECT_GT(lost, 0u);
-    // The reader reads at last: the writer ends its write and lets the pipe
-    // go. Each line handed over was either written whole or lost.
-    const std::vector<std::string> lines = WholeLines(ReadAll());
-    EXPECT_GT(lines.size(), 0u);
-    EXPECT_EQ(lines.size() + lost, m_handed);
+    if (start < got.size()) {
+        EXPECT_TRUE(ParseCandumpLine(got.substr(start)).cutShort) << got.substr(start);
+    }
+    std::printf("the reader got %zu whole lines of the first batch's %zu%s\n", whole, kBatchLines,
+                start < got.size() ? " and the start of one more" : "");
+    EXPECT_LT(whole, kBatchLines);
+    DeleteFileA(report.c_str());
 }
 
 } // namespace

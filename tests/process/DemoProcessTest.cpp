@@ -16,6 +16,7 @@
 #include <string>
 
 #include "simulator/config/ReplayLogLoader.h"
+#include "simulator/library/TraceQueue.h"
 #include "tests/support/DemoWalk.h"
 #include "tests/support/SystemFolders.h"
 #include "ui/resource.h"
@@ -207,10 +208,21 @@ TEST(DemoProcessTest, ALogPipeNeverReadHoldsNeitherTheDialogNorTheEnd) {
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     DemoWalk demo;
     ASSERT_NO_FATAL_FAILURE(WalkOnlineAndPoll(demo, "/log \"" + pipe + "\""));
-    // Far more lines than the pipe takes: one trace row, one line, a frame sent.
-    for (int sent = 0; sent < 300; ++sent)
-        ASSERT_TRUE(demo.Click({IDC_BTN_SEND})) << demo.Failure();
-    ASSERT_TRUE(demo.AwaitRows(IDC_LIST_TRACE, 300)) << demo.Failure();
+    // Far more lines than the pipe takes: one trace row, one line, a frame
+    // sent. The simulated interface keeps the trace frames no poll has
+    // fetched yet up to its queue's size and drops the rest, and clicks may
+    // come faster than the polls, which fetch 13 frames each (and a window
+    // timer's tick waits while clicks come): so the frames go in rounds that
+    // fit the queue, each shown whole before the next is sent.
+    constexpr int kRounds = 3, kRoundFrames = 100;
+    static_assert(kRoundFrames <= zarnsim::TraceQueue::kDefaultCapacity, "a round fits the queue");
+    int rows = ListRowCount(demo.Dialog(), IDC_LIST_TRACE);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int sent = 0; sent < kRoundFrames; ++sent)
+            ASSERT_TRUE(demo.Click({IDC_BTN_SEND})) << demo.Failure();
+        rows += kRoundFrames;
+        ASSERT_TRUE(demo.AwaitRows(IDC_LIST_TRACE, rows)) << demo.Failure();
+    }
     // The writer has written what the pipe takes.
     DWORD waiting = 0;
     ASSERT_TRUE(WaitUntil(
