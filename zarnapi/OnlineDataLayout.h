@@ -1,7 +1,7 @@
 // The online data buffer that ZARNDLL_GetOnlineData hands out: a run of
 // length-prefixed blocks, at most one of each kind, in the order last frame,
 // observed updates of kind 1, of kind 2, trace. The library writes it
-// (simulator/core/OnlineBufferWriter), the demo reads it
+// (simulator/library/OnlineBufferWriter), the demo reads it
 // (monitor/OnlineDataReader); both take the layout from here.
 //
 // Every block:        0 length (whole block) | 1 type (0x21) | 2 kind

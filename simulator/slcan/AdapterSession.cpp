@@ -1,0 +1,501 @@
+#include "simulator/slcan/AdapterSession.h"
+
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "base/HexText.h"
+#include "simulator/slcan/SlcanCommands.h"
+
+namespace zarnsim::slcan {
+
+namespace {
+
+using Kind = SlcanLine::Kind;
+
+} // namespace
+
+AdapterSession::AdapterSession(uint32_t bitRate, uint64_t openEndNs)
+    : m_bitRate(bitRate), m_openEndNs(openEndNs) {
+    const std::optional<std::string> rate = RateCommand(bitRate);
+    if (!rate) {
+        Fail("the rate " + std::to_string(bitRate) + " is not one of the adapter's (" +
+             SlcanRatesText() + ")");
+        return;
+    }
+    m_rateCommand = *rate;
+    Queue(kCloseCommand, Command::OpenClose, true);
+}
+
+void AdapterSession::Queue(std::string text, Command command, bool awaited) {
+    m_writes.push_back(Write{std::move(text), command, awaited, m_generation});
+}
+
+bool AdapterSession::NextWrite(std::string& out, uint64_t nowNs) {
+    out.clear();
+    if (m_writes.empty()) {
+        return false;
+    }
+    Write write = std::move(m_writes.front());
+    m_writes.pop_front();
+    if (write.awaited) {
+        if (m_awaited.size() >= kMaxAwaited) {
+            const Awaited oldest = m_awaited.front();
+            m_awaited.pop_front();
+            Unanswered(oldest, nowNs);
+        }
+        m_awaited.push_back(Awaited{write.command, nowNs + kAnswerWaitNs, write.generation});
+    }
+    if (write.command == Command::Frame) {
+        ++m_counters.framesSent;
+    }
+    out = std::move(write.text);
+    return true;
+}
+
+void AdapterSession::Received(std::string_view bytes, uint64_t nowNs) {
+    if (Failed() || bytes.empty()) {
+        return;
+    }
+    m_lines.clear();
+    m_reader.Feed(bytes, m_lines);
+    m_counters.linesTooLong = m_reader.LinesTooLong();
+    m_counters.linesNotText = m_reader.LinesNotText();
+    const size_t first = m_frames.size();
+    for (const std::string& line : m_lines) {
+        if (Failed()) {
+            break;
+        }
+        HandleLine(line, nowNs);
+    }
+    m_stamps.StampRead(m_frames, first, nowNs);
+}
+
+void AdapterSession::HandleLine(const std::string& line, uint64_t nowNs) {
+    const SlcanLine parsed = ParseSlcanLine(line);
+    switch (parsed.kind) {
+    case Kind::Frame:
+        if (m_channelOpen) {
+            AdapterFrame frame;
+            frame.frame = parsed.frame;
+            frame.adapterMs = parsed.adapterMs;
+            m_frames.push_back(frame);
+            ++m_counters.framesReceived;
+        } else {
+            ++m_counters.framesWhileClosed;
+        }
+        break;
+    case Kind::RemoteFrame:
+        ++m_counters.remoteFramesSkipped;
+        break;
+    case Kind::FdFrame:
+        ++m_counters.fdFramesSkipped;
+        break;
+    case Kind::BadFrame:
+        ++m_counters.otherLinesSkipped;
+        break;
+    case Kind::Sent:
+    case Kind::Done:
+    case Kind::Refused:
+    case Kind::Status:
+    case Kind::Version:
+    case Kind::Text:
+        Answer(parsed, line, nowNs);
+        break;
+    }
+}
+
+bool AdapterSession::Fits(Command command, SlcanLine::Kind kind) {
+    if (kind == Kind::Refused) {
+        return true;
+    }
+    switch (command) {
+    case Command::Version:
+        return kind == Kind::Version || kind == Kind::Text;
+    case Command::Status:
+        return kind == Kind::Status;
+    case Command::Frame:
+        return kind == Kind::Sent || kind == Kind::Done;
+    case Command::OpenClose:
+    case Command::Rate:
+    case Command::ChannelOn:
+    case Command::ChannelOff:
+        break;
+    }
+    return kind == Kind::Done;
+}
+
+void AdapterSession::Answer(const SlcanLine& parsed, const std::string& line, uint64_t nowNs) {
+    size_t match = 0;
+    while (match < m_awaited.size() && !Fits(m_awaited[match].command, parsed.kind)) {
+        ++match;
+    }
+    if (match == m_awaited.size()) {
+        if (parsed.kind == Kind::Text) {
+            ++m_counters.otherLinesSkipped;
+        } else {
+            ++m_counters.unexpectedAnswers;
+        }
+        return;
+    }
+    // The adapter answers in order: the commands before this one lost their answers.
+    const std::vector<Awaited> lost(m_awaited.begin(), m_awaited.begin() + match);
+    const Awaited answered = m_awaited[match];
+    m_awaited.erase(m_awaited.begin(), m_awaited.begin() + match + 1);
+    for (const Awaited& awaited : lost) {
+        Unanswered(awaited, nowNs);
+    }
+    if (!Failed()) {
+        Answered(answered, parsed, line, nowNs);
+    }
+}
+
+void AdapterSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
+                              const std::string& line, uint64_t nowNs) {
+    const bool refused = parsed.kind == Kind::Refused;
+    const bool current = awaited.generation == m_generation && m_online;
+    switch (awaited.command) {
+    case Command::OpenClose:
+        // A BEL too: adapters refuse C while their channel is closed already.
+        m_answers = true;
+        if (Opening() && m_step == OpenStep::Close) {
+            AskVersion();
+        }
+        break;
+    case Command::Version:
+        if (!Opening() || m_step != OpenStep::Version) {
+            break;
+        }
+        if (refused) {
+            // Perhaps the rest of something else before V: asked again after a wait.
+            ++m_counters.commandsRefused;
+            m_versionRefused = true;
+            m_versionRetry = true;
+            m_versionRetryNs = nowNs + kAnswerWaitNs;
+            break;
+        }
+        m_version = line;
+        m_step = OpenStep::Rate;
+        Queue(m_rateCommand, Command::Rate, true);
+        break;
+    case Command::Rate:
+        if (!Opening() || m_step != OpenStep::Rate) {
+            break;
+        }
+        if (refused) {
+            Fail("the adapter refused the rate " + RateText(m_bitRate));
+            break;
+        }
+        m_answers = true;
+        m_phase = Phase::Open;
+        break;
+    case Command::ChannelOn:
+        if (refused) {
+            ++m_counters.commandsRefused;
+            if (current && m_channelOpen) {
+                m_channelOpen = false;
+                Say(AdapterEvent::Kind::ChannelRefused,
+                    std::string("the adapter refused ") +
+                        (m_mode == ChannelMode::ListenOnly ? "L" : "O") +
+                        " (BEL): the channel stays closed, nothing is received or sent");
+            }
+        }
+        break;
+    case Command::ChannelOff:
+        if (refused) {
+            ++m_counters.commandsRefused;
+        }
+        break;
+    case Command::Status:
+        m_statusInFlight = false;
+        if (refused) {
+            ++m_counters.commandsRefused;
+            if (!m_statusAnswered) {
+                m_statusUnanswering = true;
+                SayOnce(AdapterEvent::Kind::NoStatus,
+                        "the adapter refuses F (BEL): the bus status is not read");
+            }
+            break;
+        }
+        m_statusAnswered = true;
+        if (current) {
+            ReadStatus(parsed.status);
+        }
+        break;
+    case Command::Frame:
+        if (refused) {
+            ++m_counters.framesRefused;
+            SayOnce(AdapterEvent::Kind::FrameRefused,
+                    "the adapter refused a frame (BEL): refused frames are counted");
+        } else {
+            ++m_counters.framesConfirmed;
+        }
+        break;
+    }
+}
+
+void AdapterSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
+    switch (awaited.command) {
+    case Command::OpenClose:
+        ++m_counters.commandsUnanswered;
+        if (Opening() && m_step == OpenStep::Close) {
+            AskVersion();
+        }
+        break;
+    case Command::Version:
+        ++m_counters.commandsUnanswered;
+        if (Opening() && m_step == OpenStep::Version) {
+            AskVersionAgainOrFail(nowNs);
+        }
+        break;
+    case Command::Rate:
+        // Silent firmwares do not answer it: the open stands.
+        ++m_counters.commandsUnanswered;
+        if (Opening() && m_step == OpenStep::Rate) {
+            m_phase = Phase::Open;
+        }
+        break;
+    case Command::ChannelOn:
+    case Command::ChannelOff:
+        ++m_counters.commandsUnanswered;
+        break;
+    case Command::Status:
+        ++m_counters.commandsUnanswered;
+        m_statusInFlight = false;
+        if (!m_statusAnswered) {
+            m_statusUnanswering = true;
+            SayOnce(AdapterEvent::Kind::NoStatus,
+                    "the adapter does not answer F: the bus status is not read");
+        }
+        break;
+    case Command::Frame:
+        ++m_counters.framesUnanswered;
+        break;
+    }
+}
+
+void AdapterSession::AskVersion() {
+    m_step = OpenStep::Version;
+    m_versionRetry = false;
+    Queue(kVersionCommand, Command::Version, true);
+}
+
+void AdapterSession::AskVersionAgainOrFail(uint64_t nowNs) {
+    // Time for one more V and the rate after it.
+    if (nowNs + 2 * kAnswerWaitNs <= m_openEndNs) {
+        AskVersion();
+        return;
+    }
+    Fail(m_versionRefused ? "the adapter refused V (BEL)"
+                          : "no answer to V (is an slcan adapter on this port?)");
+}
+
+void AdapterSession::OpenDeadline() {
+    if (m_step != OpenStep::Rate) {
+        Fail(m_versionRefused ? "the adapter refused V (BEL)"
+                              : "no answer to V (is an slcan adapter on this port?)");
+        return;
+    }
+    for (auto it = m_awaited.begin(); it != m_awaited.end(); ++it) {
+        if (it->command == Command::Rate) {
+            m_awaited.erase(it);
+            ++m_counters.commandsUnanswered;
+            m_phase = Phase::Open;
+            return;
+        }
+    }
+    Fail("the rate was not written in time");
+}
+
+void AdapterSession::Tick(uint64_t nowNs) {
+    while (!Failed() && !m_awaited.empty() && m_awaited.front().deadlineNs <= nowNs) {
+        const Awaited awaited = m_awaited.front();
+        m_awaited.pop_front();
+        Unanswered(awaited, nowNs);
+    }
+    if (Opening() && m_versionRetry && nowNs >= m_versionRetryNs) {
+        m_versionRetry = false;
+        AskVersionAgainOrFail(nowNs);
+    }
+    if (Opening() && nowNs >= m_openEndNs) {
+        OpenDeadline();
+    }
+    if (Polling() && nowNs >= m_nextPollNs) {
+        Queue(kStatusCommand, Command::Status, true);
+        m_statusInFlight = true;
+        m_nextPollNs = nowNs + kStatusPeriodNs;
+    }
+}
+
+bool AdapterSession::Polling() const {
+    return Open() && m_channelOpen && !m_statusUnanswering && !m_statusInFlight;
+}
+
+uint64_t AdapterSession::NextCheckNs() const {
+    uint64_t next = std::numeric_limits<uint64_t>::max();
+    if (Failed()) {
+        return next;
+    }
+    if (!m_awaited.empty()) {
+        next = m_awaited.front().deadlineNs;
+    }
+    if (Opening()) {
+        next = m_openEndNs < next ? m_openEndNs : next;
+        if (m_versionRetry && m_versionRetryNs < next) {
+            next = m_versionRetryNs;
+        }
+    }
+    if (Polling() && m_nextPollNs < next) {
+        next = m_nextPollNs;
+    }
+    return next;
+}
+
+bool AdapterSession::GoOnline(ChannelMode mode, bool rateMatches, uint64_t nowNs) {
+    if (!Open() || m_online) {
+        return false;
+    }
+    m_online = true;
+    ++m_generation;
+    m_mode = mode;
+    m_statusFlags = 0;
+    if (!rateMatches) {
+        SayOnce(AdapterEvent::Kind::OtherRate, "the interface's bit rate is not the adapter's " +
+                                                   RateText(m_bitRate) +
+                                                   ": nothing is received or sent");
+        return true;
+    }
+    Queue(mode == ChannelMode::ListenOnly ? kListenCommand : kOpenCommand, Command::ChannelOn,
+          m_answers);
+    m_channelOpen = true;
+    m_nextPollNs = nowNs + kStatusPeriodNs;
+    return true;
+}
+
+bool AdapterSession::GoOffline() {
+    if (!m_online) {
+        return false;
+    }
+    m_online = false;
+    // A status poll not yet written would reach the closed channel and be refused.
+    for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
+        if (it->command == Command::Status) {
+            m_writes.erase(it);
+            m_statusInFlight = false;
+            break;
+        }
+    }
+    if (m_channelOpen) {
+        Queue(kCloseCommand, Command::ChannelOff, m_answers);
+        m_channelOpen = false;
+    }
+    m_statusFlags = 0;
+    return true;
+}
+
+AdapterSession::SendResult AdapterSession::Send(const CanFrame& frame) {
+    if (!m_channelOpen) {
+        ++m_counters.sendsWhileClosed;
+        return SendResult::Closed;
+    }
+    if (m_mode == ChannelMode::ListenOnly) {
+        ++m_counters.sendsListenOnly;
+        SayOnce(AdapterEvent::Kind::ListenOnlySend,
+                "listen only: the library's frames are not sent (counted)");
+        return SendResult::ListenOnly;
+    }
+    std::string command;
+    AppendFrameCommand(frame, command);
+    Queue(std::move(command), Command::Frame, m_answers);
+    return SendResult::Queued;
+}
+
+void AdapterSession::ReadStatus(uint8_t flagsByte) {
+    const uint8_t flags = StatusFlags(flagsByte);
+    if (flags == m_statusFlags) {
+        return;
+    }
+    m_statusFlags = flags;
+    std::string text = "bus status: " + StatusText(flags) + " (F";
+    AppendHexByte(text, flagsByte);
+    text += ')';
+    Say(AdapterEvent::Kind::StatusChanged, std::move(text), flags);
+}
+
+void AdapterSession::Fail(std::string reason) {
+    if (Failed()) {
+        return;
+    }
+    m_phase = Phase::Failed;
+    m_failReason = std::move(reason);
+    m_writes.clear();
+    m_awaited.clear();
+}
+
+void AdapterSession::Say(AdapterEvent::Kind kind, std::string text, uint8_t status) {
+    AdapterEvent event;
+    event.kind = kind;
+    event.text = std::move(text);
+    event.status = status;
+    m_events.push_back(std::move(event));
+}
+
+void AdapterSession::SayOnce(AdapterEvent::Kind kind, std::string text) {
+    const unsigned bit = 1u << static_cast<unsigned>(kind);
+    if (m_said & bit) {
+        return;
+    }
+    m_said |= bit;
+    Say(kind, std::move(text));
+}
+
+void AdapterSession::TakeFrames(std::vector<AdapterFrame>& into) {
+    into.clear();
+    into.swap(m_frames);
+}
+
+void AdapterSession::TakeEvents(std::vector<AdapterEvent>& into) {
+    into.clear();
+    into.swap(m_events);
+}
+
+std::string AdapterSession::Summary() const {
+    struct Item {
+        const char* label;
+        uint64_t AdapterCounters::*count;
+    };
+    static const Item kItems[] = {
+        {"frames received", &AdapterCounters::framesReceived},
+        {"frames dropped while the channel was closed", &AdapterCounters::framesWhileClosed},
+        {"remote frames skipped", &AdapterCounters::remoteFramesSkipped},
+        {"CAN FD frames skipped", &AdapterCounters::fdFramesSkipped},
+        {"other lines skipped", &AdapterCounters::otherLinesSkipped},
+        {"lines too long dropped", &AdapterCounters::linesTooLong},
+        {"lines not text dropped", &AdapterCounters::linesNotText},
+        {"frames sent", &AdapterCounters::framesSent},
+        {"frames confirmed", &AdapterCounters::framesConfirmed},
+        {"frames refused by the adapter", &AdapterCounters::framesRefused},
+        {"frames unanswered", &AdapterCounters::framesUnanswered},
+        {"sends refused listening only", &AdapterCounters::sendsListenOnly},
+        {"sends while the channel was closed", &AdapterCounters::sendsWhileClosed},
+        {"commands unanswered", &AdapterCounters::commandsUnanswered},
+        {"commands refused", &AdapterCounters::commandsRefused},
+        {"unexpected answers", &AdapterCounters::unexpectedAnswers},
+    };
+    std::string text;
+    for (const Item& item : kItems) {
+        const uint64_t count = m_counters.*item.count;
+        if (count == 0) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += item.label;
+        text += ' ';
+        text += std::to_string(count);
+    }
+    return text.empty() ? "nothing received or sent" : text;
+}
+
+} // namespace zarnsim::slcan
