@@ -11,7 +11,7 @@ set -euo pipefail
 
 # Libraries every Windows installation has in its system folder.
 system_libraries="kernel32.dll user32.dll gdi32.dll comctl32.dll comdlg32.dll advapi32.dll
-shell32.dll ole32.dll oleaut32.dll msvcrt.dll version.dll shlwapi.dll ws2_32.dll"
+shell32.dll ole32.dll oleaut32.dll msvcrt.dll version.dll shlwapi.dll ws2_32.dll winmm.dll"
 
 objdump=$1 machine=$2
 shift 2

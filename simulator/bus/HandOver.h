@@ -66,6 +66,13 @@ template <typename Item> class HandOver {
         }
     }
 
+    // Runs `call` holding the box's lock (a test seam: a thread that dies in
+    // it leaves the box locked).
+    template <typename Call> void RunLocked(const Call& call) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        call();
+    }
+
     // Items refused because the box was full.
     uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
     size_t Capacity() const { return m_capacity; }

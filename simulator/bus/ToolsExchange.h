@@ -64,6 +64,11 @@ class ToolsExchange {
     // Wakes the bus's thread when a tool's frame came into an empty inbox.
     void SetBusWake(std::function<void()> wake) { m_inbox.SetWake(std::move(wake)); }
 
+    // Runs `call` holding both boxes' locks (a test seam).
+    void RunLocked(const std::function<void()>& call) {
+        m_inbox.RunLocked([&] { m_outbox.RunLocked(call); });
+    }
+
   private:
     HandOver<OutsideFrame> m_inbox{kInboxCapacity};
     HandOver<PublishedFrame> m_outbox{kOutboxCapacity};

@@ -22,8 +22,7 @@ TimerApi SystemTimerApi() {
 }
 
 WindowsWaiter::WindowsWaiter(std::function<uint64_t()> clock, const TimerApi& api)
-    : m_clock(std::move(clock)), m_api(api),
-      m_wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
+    : m_clock(std::move(clock)), m_api(api), m_wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {
     m_timer = m_api.createHighResolutionTimer();
     m_kind = Kind::HighResolution;
     if (m_timer == nullptr) {

@@ -46,39 +46,23 @@ struct Lookup {
     sockaddr_in address{};
 };
 
-void LookUp(const std::shared_ptr<Lookup>& lookup, const std::string& host) {
-#ifdef _WIN32
-    WSADATA data;
-    const bool started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-#endif
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    const bool found = getaddrinfo(host.c_str(), nullptr, &hints, &result) == 0 &&
-                       result != nullptr && result->ai_addrlen >= sizeof(sockaddr_in);
+void LookUp(const std::shared_ptr<Lookup>& lookup, const std::string& host,
+            const SocketcandClient::Resolver& resolve) {
+    uint32_t address = 0;
+    const bool found = resolve(host, address);
     std::lock_guard<std::mutex> hold(lookup->lock);
-    if (found) {
-        lookup->address = *reinterpret_cast<const sockaddr_in*>(result->ai_addr);
-    }
-    if (result != nullptr) {
-        freeaddrinfo(result);
-    }
-#ifdef _WIN32
-    if (started) {
-        WSACleanup();
-    }
-#endif
+    lookup->address.sin_addr.s_addr = address;
     lookup->found = found;
     lookup->finished = true;
     lookup->done.notify_all();
 }
 
 // Starts a look-up; null when no thread could be made.
-std::shared_ptr<Lookup> BeginLookUp(const std::string& host) {
+std::shared_ptr<Lookup> BeginLookUp(const std::string& host,
+                                    const SocketcandClient::Resolver& resolve) {
     auto lookup = std::make_shared<Lookup>();
     LibraryThread thread;
-    if (!thread.Start([lookup, host] { LookUp(lookup, host); })) {
+    if (!thread.Start([lookup, host, resolve] { LookUp(lookup, host, resolve); })) {
         return nullptr;
     }
     thread.Detach();
@@ -224,7 +208,7 @@ void SocketcandClient::Loop::LookUpAgain() {
             m_target.address.sin_addr = m_lookup->address.sin_addr;
         }
     }
-    m_lookup = BeginLookUp(m_target.host);
+    m_lookup = BeginLookUp(m_target.host, m_client.m_resolve);
 }
 
 // The library's frames: to the server in raw mode; during an outage they
@@ -434,8 +418,34 @@ std::string SocketcandClient::Loop::Summary(uint64_t endNs) const {
     return text;
 }
 
-SocketcandClient::SocketcandClient(Clock clock, Log log, Target target)
-    : m_clock(std::move(clock)), m_log(std::move(log)), m_target(std::move(target)) {}
+bool SocketcandClient::LookUpHost(const std::string& host, uint32_t& ipv4) {
+#ifdef _WIN32
+    WSADATA data;
+    const bool started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+#endif
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    const bool found = getaddrinfo(host.c_str(), nullptr, &hints, &result) == 0 &&
+                       result != nullptr && result->ai_addrlen >= sizeof(sockaddr_in);
+    if (found) {
+        ipv4 = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+    }
+    if (result != nullptr) {
+        freeaddrinfo(result);
+    }
+#ifdef _WIN32
+    if (started) {
+        WSACleanup();
+    }
+#endif
+    return found;
+}
+
+SocketcandClient::SocketcandClient(Clock clock, Log log, Target target, Resolver resolve)
+    : m_clock(std::move(clock)), m_log(std::move(log)), m_target(std::move(target)),
+      m_resolve(resolve ? std::move(resolve) : Resolver(LookUpHost)) {}
 
 SocketcandClient::~SocketcandClient() {
     Stop();
@@ -469,7 +479,7 @@ bool SocketcandClient::Start(ClientExchange& exchange) {
     resolved.address.sin_family = AF_INET;
     if (inet_pton(AF_INET, target.host.c_str(), &resolved.address.sin_addr) != 1) {
         resolved.isName = true;
-        const std::shared_ptr<Lookup> lookup = BeginLookUp(target.host);
+        const std::shared_ptr<Lookup> lookup = BeginLookUp(target.host, m_resolve);
         if (!lookup) {
             return fail("no thread for the name look-up");
         }

@@ -45,7 +45,14 @@ class SocketcandClient : public ServerLink {
         std::string bus;
     };
 
-    SocketcandClient(Clock clock, Log log, Target target);
+    // A host name to its IPv4 address (network order); false when unknown.
+    using Resolver = std::function<bool(const std::string& host, uint32_t& ipv4)>;
+    // The system's look-up (getaddrinfo).
+    static bool LookUpHost(const std::string& host, uint32_t& ipv4);
+
+    // `resolve` looks host names up (LookUpHost unless given; tests give
+    // their own), on a thread of its own as a look-up can block.
+    SocketcandClient(Clock clock, Log log, Target target, Resolver resolve = {});
     ~SocketcandClient() override;
     SocketcandClient(const SocketcandClient&) = delete;
     SocketcandClient& operator=(const SocketcandClient&) = delete;
@@ -65,6 +72,7 @@ class SocketcandClient : public ServerLink {
     Clock m_clock;
     Log m_log;
     const Target m_target;
+    const Resolver m_resolve;
     net::SocketThread m_thread;
     std::mutex m_lock;
     std::condition_variable m_told;

@@ -5,17 +5,19 @@
 
 namespace zarnsim {
 
-SimulatedInterface::SimulatedInterface(Simulator::Clock clock,
-                                       Simulator::ConfigSource configSource, ToolsAccess* tools,
-                                       Simulator::Log log, std::unique_ptr<BusWaiter> waiter,
+SimulatedInterface::SimulatedInterface(Simulator::Clock clock, Simulator::ConfigSource configSource,
+                                       ToolsAccess* tools, Simulator::Log log,
+                                       std::unique_ptr<BusWaiter> waiter,
                                        Simulator::Clock unixClock)
     : m_clock(clock), m_waiter(std::move(waiter)),
       m_sim(clock, std::move(configSource), tools, std::move(log), std::move(unixClock),
             [this] { m_waiter->Wake(); }) {}
 
 SimulatedInterface::~SimulatedInterface() {
-    std::lock_guard<std::mutex> hold(m_threadLock);
+    // Destroyed at the library's unload only once its threads have ended:
+    // nothing to wait for then, and no lock is taken.
     if (m_running) {
+        std::lock_guard<std::mutex> hold(m_threadLock);
         m_stop = true;
         m_waiter->Wake();
         m_thread.Join();
@@ -45,6 +47,11 @@ template <typename Call> SimStatus SimulatedInterface::Locked(Call call) {
 Simulator::Figures SimulatedInterface::GetFigures() const {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_sim.GetFigures();
+}
+
+void SimulatedInterface::RunLocked(const std::function<void()>& call) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_sim.RunWithHandOversLocked(call);
 }
 
 void SimulatedInterface::FollowPhase() {

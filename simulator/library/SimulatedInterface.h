@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,7 +46,13 @@ class SimulatedInterface : public ZarnApiCalls<SimStatus> {
 #undef ZARN_FUNCTION
 
     Simulator::Figures GetFigures() const;
-    bool BusThreadRunning() const { return m_running.load(); }
+    bool BusThreadRunning() const {
+        return m_running.load();
+    }
+    // Runs `call` holding the one lock and the tools' hand-over's locks: a
+    // test seam (a thread that dies holding them, as one that the process's
+    // end stopped in a call or a hand-over would).
+    void RunLocked(const std::function<void()>& call);
 
   private:
     // Runs a call under the lock, then starts or stops the bus's thread as

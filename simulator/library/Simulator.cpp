@@ -16,7 +16,11 @@ Simulator::Simulator(Clock clock, ConfigSource configSource, ToolsAccess* tools,
 }
 
 Simulator::~Simulator() {
-    CloseBus();
+    // Only what is open is closed: destroyed at the library's unload, with
+    // nothing open, nothing is locked.
+    if (m_bus || m_toolsStarted) {
+        CloseBus();
+    }
 }
 
 void Simulator::CloseBus() {

@@ -74,6 +74,10 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
         uint64_t outsideLost = 0; // frames from outside that could not go on the bus
     };
     Figures GetFigures() const;
+    // Runs `call` holding the tools' hand-over's locks (a test seam).
+    void RunWithHandOversLocked(const std::function<void()>& call) {
+        m_exchange.RunLocked(call);
+    }
     // Brings the bus up to the clock's time without a fetch.
     void AdvanceToNow();
     // When the bus next has something to do that someone outside the
@@ -89,6 +93,7 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     void FrameCarried(const TimedFrame& frame) override;
     void SequenceDone(const std::vector<TimedFrame>& frames) override;
     void TakeToolFrames(uint64_t nowNs);
+    void SayTraceDropped();
     void ResetSession();
     void CloseBus();
 
@@ -120,6 +125,7 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     std::unique_ptr<LibraryBus> m_bus;
     BusFigures m_closedBusFigures; // the losses of buses closed before
     TraceQueue m_trace;
+    uint64_t m_traceDroppedSaid = 0;
     bool m_receiving = false;
     uint64_t m_framesSeen = 0;
     uint64_t m_transmitLost = 0;

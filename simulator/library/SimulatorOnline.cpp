@@ -20,7 +20,25 @@ SimStatus Simulator::GoOffline(int32_t channel) {
     m_exchange.SetBusRunning(false);
     m_receiving = false;
     m_phase = Phase::Opened;
+    SayTraceDropped();
     return SimStatus::Ok;
+}
+
+// The trace queue bounds what waits for the fetches; what it dropped is said
+// at Go Offline, as the other losses are at their end: a demo that polls
+// slower than frames come would otherwise miss rows without a word.
+void Simulator::SayTraceDropped() {
+    const uint64_t dropped = m_trace.DroppedFrames() - m_traceDroppedSaid;
+    if (dropped == 0) {
+        return;
+    }
+    m_traceDroppedSaid = m_trace.DroppedFrames();
+    if (m_log) {
+        m_log(std::to_string(dropped) + " trace frames dropped while online: the trace holds " +
+              std::to_string(TraceQueue::kDefaultCapacity) +
+              " frames and the fetches did not take them in time (each takes at most " +
+              std::to_string(online_data::kMaxTraceFrames) + ")");
+    }
 }
 
 SimStatus Simulator::SendFrame(int32_t channel, int32_t count) {

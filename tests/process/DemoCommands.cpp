@@ -14,6 +14,8 @@
 //   periodic              switches the periodic request (its check box)
 //   trace 101:Tx 541:Rx   the trace shows exactly these rows (identifier and direction)
 //   close                 back to the start, then "Close"
+//   end                   "Close" as the dialog stands (online: the library left open);
+//                         the program ends with exit code 0
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -97,6 +99,8 @@ bool Run(DemoWalk& demo, const std::string& line) {
     }
     if (verb == "close")
         return demo.WalkBackToStart() && demo.Close();
+    if (verb == "end")
+        return demo.Close();
     return demo.Await("a known command instead of '" + line + "'", [] { return false; });
 }
 

@@ -17,7 +17,7 @@ import threading
 import time
 import unittest
 
-from driven_demo import PATIENCE_S, Driver
+from driven_demo import PATIENCE_S, Driver, free_loopback_port
 
 
 class ScriptedServer:
@@ -124,6 +124,61 @@ class TheDemoOnAServerThatIsNotOurs(unittest.TestCase):
             demo.do("close")
         finally:
             demo.end()
+
+
+class TheDemoEndsWithTheLibraryOpen(unittest.TestCase):
+    """Closing the dialog while online calls nothing: the library is left
+    open, its threads busy, when the process ends. It ends with exit code 0
+    (the "end" command checks it)."""
+
+    def run_demo_and_end(self, server, while_reconnecting):
+        tools_port = free_loopback_port()
+        with open(os.path.join(PROGRAM_FOLDER, "remote", "ZARNAPI.ini"), "w") as ini:
+            ini.write(f"socketcand_remote = 127.0.0.1:{server.port}\n"
+                      f"socketcand = 127.0.0.1:{tools_port}\n"
+                      "bus_bitrate = 500000\n"
+                      "virtual_nodes = 0\n")
+        demo = Driver(WINE_RUN, DRIVER)
+        stop = threading.Event()
+        try:
+            demo.do("start remote")
+            demo.do("walk 10A 200 300")
+            demo.do("periodic")
+            tools = [socket.create_connection(("127.0.0.1", tools_port)) for _ in range(2)]
+            for tool in tools:
+                self.addCleanup(tool.close)
+                tool.sendall(b"< open zarn0 >< rawmode >")
+
+            def keep_sending():
+                while not stop.is_set():
+                    try:
+                        tools[0].sendall(b"< send 123 2 AA 55 >")
+                    except OSError:
+                        return
+                    time.sleep(0.002)
+
+            sender = threading.Thread(target=keep_sending, daemon=True)
+            sender.start()
+            time.sleep(0.5)
+            if while_reconnecting:
+                server.drop.set()
+                server.stop.set()  # and gone: the library tries again every second
+                server.listener.close()
+                time.sleep(1.5)
+            demo.do("end")
+        finally:
+            stop.set()
+            demo.end()
+
+    def test_ends_online_polling_served_and_joined(self):
+        server = ScriptedServer()
+        self.addCleanup(server.stop.set)
+        self.run_demo_and_end(server, while_reconnecting=False)
+
+    def test_ends_while_reconnecting_to_a_server_gone(self):
+        server = ScriptedServer()
+        self.addCleanup(server.stop.set)
+        self.run_demo_and_end(server, while_reconnecting=True)
 
 
 if __name__ == "__main__":

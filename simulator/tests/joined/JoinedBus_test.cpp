@@ -45,7 +45,8 @@ struct JoinedBusUnderTest {
         auto owned = std::make_unique<StandInLink>();
         link = owned.get();
         bus = std::make_unique<JoinedBus>(
-            config, BusServices{[] { return 0; }, [this](const std::string& s) { said.push_back(s); }, {}},
+            config,
+            BusServices{[] { return 0; }, [this](const std::string& s) { said.push_back(s); }, {}},
             std::move(owned));
         EXPECT_TRUE(bus->Open(sink));
         bus->GoOnline(1000 * kMs, OnlineRate{500000, true});

@@ -11,6 +11,8 @@
 #include <functional>
 #include <mutex>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -19,6 +21,8 @@
 
 #include "simulator/socketcand/server/SocketcandServer.h"
 #include "simulator/platform/Sockets.h"
+#include "simulator/joined/ClientExchange.h"
+#include "simulator/joined/SocketcandClient.h"
 #include "simulator/tests/support/LoopbackServer.h"
 #include "simulator/tests/support/SimTestSupport.h"
 
@@ -347,6 +351,102 @@ TEST(SocketcandClient, AServerThatGoesAwayIsJoinedAgain) {
     })) << b.said.All();
     EXPECT_TRUE(b.said.Has("back after ")) << b.said.All();
     EXPECT_TRUE(b.said.Has("2 of the library's frames could not be sent")) << b.said.All();
+}
+
+// The client alone over loopback: what it hands over, what it says.
+struct ClientOnly {
+    explicit ClientOnly(socketcand::SocketcandClient::Target target,
+                        socketcand::SocketcandClient::Resolver resolve = {})
+        : client(
+              SteadyNs, [this](const std::string& s) { said.Add(s); }, std::move(target),
+              std::move(resolve)) {
+        exchange.SetAccepting(true);
+    }
+    ~ClientOnly() { client.Stop(); }
+    // Whether a frame with this first data byte has come.
+    bool Received(uint8_t data) {
+        std::vector<ServerFrame> frames;
+        exchange.TakeReceived(frames);
+        for (const ServerFrame& frame : frames) {
+            seen.push_back(frame.frame.data[0]);
+        }
+        return std::find(seen.begin(), seen.end(), data) != seen.end();
+    }
+    Said said;
+    ClientExchange exchange;
+    socketcand::SocketcandClient client;
+    std::vector<uint8_t> seen;
+};
+
+TEST(SocketcandClient, AHostNameIsLookedUpAgainWhileTheLinkIsDown) {
+    // The server's name points at 127.0.0.1, then, once it went away, it
+    // comes back at 127.0.0.2 (a Raspberry Pi given another address).
+    std::atomic<bool> moved{false};
+    const auto resolve = [&](const std::string& host, uint32_t& ipv4) {
+        if (host != "pi.local") {
+            return false;
+        }
+        inet_pton(AF_INET, moved ? "127.0.0.2" : "127.0.0.1", &ipv4);
+        return true;
+    };
+    auto before = std::make_unique<test::ScriptedServer>([](test::ScriptedConnection& c, int) {
+        if (c.Handshake()) {
+            c.Send("< frame 10A 1.0 01 >");
+        }
+    });
+    const uint16_t port = before->Port();
+    ClientOnly joined({"pi.local", port, "can0"}, resolve);
+    ASSERT_TRUE(joined.client.Start(joined.exchange)) << joined.said.All();
+    ASSERT_TRUE(Eventually([&] { return joined.Received(0x01); }));
+    before.reset(); // gone from 127.0.0.1
+    moved = true;
+    test::ScriptedServer after(
+        [](test::ScriptedConnection& c, int) {
+            if (c.Handshake()) {
+                c.Send("< frame 10A 2.0 02 >");
+                c.Await("never", 1);
+            }
+        },
+        "127.0.0.2", port);
+    EXPECT_TRUE(Eventually([&] { return joined.Received(0x02); }, 800)) << joined.said.All();
+    EXPECT_TRUE(joined.said.Has("back after")) << joined.said.All();
+}
+
+TEST(SocketcandClient, FramesDroppedAsTheServerDoesNotReadAreCountedApartAndSaid) {
+    // A server that stops reading but keeps sending: its link never falls
+    // silent, so no echo probe finds it out; the library's frames pile up.
+    std::atomic<bool> stop{false};
+    test::ScriptedServer deaf(
+        [&](test::ScriptedConnection& c, int) {
+            if (!c.Handshake()) {
+                return;
+            }
+            while (!stop) {
+                c.Send("< frame 10A 1.0 01 >");
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        },
+        "127.0.0.1", 0, 4096);
+    ClientOnly joined({"127.0.0.1", deaf.Port(), "can0"});
+    ASSERT_TRUE(joined.client.Start(joined.exchange)) << joined.said.All();
+    CanFrame frame;
+    frame.id = 0x123;
+    frame.length = 8;
+    bool said = false;
+    for (int round = 0; round < 2000 && !said; ++round) {
+        for (int i = 0; i < 500; ++i) {
+            joined.exchange.Send(frame);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        said = joined.said.Has("the server does not read (4096 commands waiting); the "
+                               "library's frames are dropped");
+    }
+    ASSERT_TRUE(said) << joined.said.All();
+    stop = true;
+    joined.client.Stop();
+    EXPECT_TRUE(joined.said.Has(" of the library's frames dropped as the server did not read"))
+        << joined.said.All();
+    EXPECT_FALSE(joined.said.Has("connection lost")) << joined.said.All();
 }
 
 } // namespace

@@ -92,8 +92,12 @@ class ListeningTool : public ToolsAccess {
 struct DeviceOnItsClock {
     DeviceOnItsClock(SimConfig configuration, uint64_t spanNs)
         : config(std::move(configuration)), waiter(new JumpingWaiter(clock, spanNs)),
-          device(std::ref(clock), [this] { return ConfigLoad{config, {}}; }, &tool, {},
-                 std::unique_ptr<BusWaiter>(waiter)) {
+          device(
+              std::ref(clock),
+              [this] {
+                  return ConfigLoad{config, {}};
+              },
+              &tool, {}, std::unique_ptr<BusWaiter>(waiter)) {
         config.toolsServer = Endpoint{"127.0.0.1", 0};
     }
     ~DeviceOnItsClock() { device.GoOffline(0); }
@@ -159,7 +163,8 @@ TEST(BusThread, ThePeriodicRequestGoesOutEveryPeriodWithoutCalls) {
     // after its due time, each answered by the units.
     ASSERT_EQ(requestEnds.size(), 4u);
     for (size_t i = 0; i < requestEnds.size(); ++i) {
-        EXPECT_NEAR(static_cast<double>(requestEnds[i] - onNs), static_cast<double>(i) * 2e9, 0.5e6);
+        EXPECT_NEAR(static_cast<double>(requestEnds[i] - onNs), static_cast<double>(i) * 2e9,
+                    0.5e6);
     }
     EXPECT_EQ(answers, requestEnds.size() * 6);
     // The buffered sequences wait for the next fetch, as the demo polls.

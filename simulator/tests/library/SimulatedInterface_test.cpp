@@ -37,8 +37,11 @@ size_t Count(const std::string& text, const std::string& part) {
 struct Device {
     SimConfig config;
     socketcand::SocketcandServer server{SteadyNs, [](const std::string&) {}};
-    SimulatedInterface device{SteadyNs, [this] { return ConfigLoad{config, {}}; }, &server,
-                              [](const std::string&) {},
+    SimulatedInterface device{SteadyNs,
+                              [this] {
+                                  return ConfigLoad{config, {}};
+                              },
+                              &server, [](const std::string&) {},
                               std::make_unique<ConditionWaiter>(SteadyNs)};
 
     void Online() {

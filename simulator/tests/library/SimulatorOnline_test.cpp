@@ -158,7 +158,7 @@ TEST(SimulatorBus, CounterChangesEvenAfterExactlyAFullTurnOfFrames) {
     EXPECT_NE(second.lastFrame->frameCounter, 0);
 }
 
-TEST(SimulatorBus, TraceQueueOverflowIsCounted) {
+TEST(SimulatorBus, TraceQueueOverflowIsCountedAndSaid) {
     // 480 own frames and no fetch: the queue keeps 256, counts the rest.
     SimulatorUnderTest t;
     t.GoOnline(0x49C0, {});
@@ -174,6 +174,15 @@ TEST(SimulatorBus, TraceQueueOverflowIsCounted) {
         delivered += data.trace ? data.trace->recordsRead : 0;
     }
     EXPECT_EQ(delivered, TraceQueue::kDefaultCapacity);
+    // And said at Go Offline, once.
+    EXPECT_TRUE(t.said.empty());
+    ASSERT_EQ(t.sim.GoOffline(0), SimStatus::Ok);
+    ASSERT_EQ(t.said.size(), 1u);
+    EXPECT_EQ(t.said[0], "224 trace frames dropped while online: the trace holds 256 frames and "
+                         "the fetches did not take them in time (each takes at most 13)");
+    ASSERT_EQ(t.sim.GoOnline(), SimStatus::Ok);
+    ASSERT_EQ(t.sim.GoOffline(0), SimStatus::Ok);
+    EXPECT_EQ(t.said.size(), 1u) << "no new loss, nothing more said";
 }
 
 } // namespace

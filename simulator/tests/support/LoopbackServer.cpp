@@ -17,10 +17,19 @@ bool Readable(Socket socket) {
 
 } // namespace
 
-LoopbackListener::LoopbackListener() : m_socket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
+LoopbackListener::LoopbackListener(const char* at, uint16_t port, int receiveBuffer)
+    : m_socket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, at, &address.sin_addr);
+    const int on = 1;
+    setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
+    if (receiveBuffer != 0) {
+        // Set before listen: the connections take it, and their window with it.
+        setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                   sizeof receiveBuffer);
+    }
     bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     listen(m_socket, 4);
     socklen_t size = sizeof address;
@@ -54,6 +63,9 @@ const std::string& ToolClient::Text() {
     char buffer[65536];
     for (;;) {
         const int got = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
+        if (got == 0 || (got < 0 && !LastCallWouldBlock())) {
+            m_closed = true;
+        }
         if (got <= 0) {
             break;
         }
@@ -107,8 +119,9 @@ bool ScriptedConnection::Handshake(const std::string& bus) {
     return true;
 }
 
-ScriptedServer::ScriptedServer(Script script)
-    : m_script(std::move(script)), m_thread([this] { Run(); }) {}
+ScriptedServer::ScriptedServer(Script script, const char* address, uint16_t port, int receiveBuffer)
+    : m_script(std::move(script)), m_listener(address, port, receiveBuffer),
+      m_thread([this] { Run(); }) {}
 
 ScriptedServer::~ScriptedServer() {
     m_stop = true;

@@ -24,7 +24,11 @@ namespace zarnsim::test {
 // its backlog, so a client connects and then hears nothing.
 class LoopbackListener {
   public:
-    LoopbackListener();
+    // On 127.0.0.1 at a free port, or at the address and port given (any
+    // 127.x.y.z is loopback on Linux); `receiveBuffer` bytes for the
+    // connections' receive buffers when not 0.
+    explicit LoopbackListener(const char* address = "127.0.0.1", uint16_t port = 0,
+                              int receiveBuffer = 0);
     ~LoopbackListener();
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
@@ -68,10 +72,13 @@ class ToolClient {
     void Send(const std::string& text);
     // Everything received so far.
     const std::string& Text();
+    // Whether the server has closed the connection (seen by Text).
+    bool Closed() const { return m_closed; }
 
   private:
     net::Socket m_socket;
     bool m_connected = false;
+    bool m_closed = false;
     std::string m_text;
 };
 
@@ -79,7 +86,8 @@ class ScriptedServer {
   public:
     // Runs for each connection with its number from 0; returning closes it.
     using Script = std::function<void(ScriptedConnection&, int)>;
-    explicit ScriptedServer(Script script);
+    explicit ScriptedServer(Script script, const char* address = "127.0.0.1", uint16_t port = 0,
+                            int receiveBuffer = 0);
     ~ScriptedServer();
     uint16_t Port() const { return m_listener.Port(); }
     bool Stopping() const { return m_stop; }

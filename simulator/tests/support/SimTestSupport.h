@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "control/SettingsDownload.h"
@@ -33,13 +34,16 @@ inline OnlineData FetchOnlineData(ZarnApiCalls<SimStatus>& sim) {
 // A simulator on a manual clock with a fixed configuration.
 struct SimulatorUnderTest {
     explicit SimulatorUnderTest(SimConfig configuration = SimConfig{})
-        : config(std::move(configuration)), sim([this] { return clock.nowNs; },
-                                                [this] {
-                                                    return ConfigLoad{config, {}};
-                                                }) {}
+        : config(std::move(configuration)),
+          sim([this] { return clock.nowNs; },
+              [this] {
+                  return ConfigLoad{config, {}};
+              },
+              nullptr, [this](const std::string& text) { said.push_back(text); }) {}
 
     ManualClock clock;
     SimConfig config;
+    std::vector<std::string> said; // what the library said on its log
     Simulator sim;
 
     // Init, Open and the demo's download with the given bit-timing word and

@@ -57,8 +57,8 @@ TEST(SimDllTimer, AHighResolutionTimerWhereWindowsHasOneElseA1MsPeriodWhileOnlin
         g_haveHighResolution = c.highResolution;
         {
             zarnsim::WindowsWaiter waiter(
-                PerformanceNs, zarnsim::TimerApi{FakeCreateHighResolution, FakeBeginPeriod,
-                                                 FakeEndPeriod});
+                PerformanceNs,
+                zarnsim::TimerApi{FakeCreateHighResolution, FakeBeginPeriod, FakeEndPeriod});
             EXPECT_EQ(waiter.TimerKind(), c.kind);
             waiter.Online(true);
             waiter.Online(true); // once only
@@ -71,9 +71,10 @@ TEST(SimDllTimer, AHighResolutionTimerWhereWindowsHasOneElseA1MsPeriodWhileOnlin
 
 TEST(SimDllTimer, AWaitEndsAtItsDeadlineNotBeforeOrAtOnceWhenWoken) {
     zarnsim::WindowsWaiter waiter(PerformanceNs);
-    std::printf("timer here: %s\n", waiter.TimerKind() == zarnsim::WindowsWaiter::Kind::HighResolution
-                                        ? "high resolution"
-                                        : "1 ms period");
+    std::printf("timer here: %s\n",
+                waiter.TimerKind() == zarnsim::WindowsWaiter::Kind::HighResolution
+                    ? "high resolution"
+                    : "1 ms period");
     waiter.Online(true);
     for (const uint64_t waitNs : {2'000'000ull, 20'000'000ull}) {
         const uint64_t startNs = PerformanceNs();
