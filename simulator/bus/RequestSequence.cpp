@@ -1,6 +1,23 @@
 #include "simulator/bus/RequestSequence.h"
 
+#include <algorithm>
+
 namespace zarnsim {
+
+AnswerRule UnitAnswers(const std::vector<ControlUnit>& units) {
+    std::vector<uint32_t> ids;
+    for (const ControlUnit& unit : units) {
+        ids.push_back(unit.responseId);
+    }
+    AnswerRule rule;
+    rule.isAnswer = [ids](const TimedFrame& frame) {
+        return frame.frame.format == IdentifierFormat::Standard &&
+               std::find(ids.begin(), ids.end(), frame.frame.id) != ids.end();
+    };
+    rule.windowNs = kRealBusWindowNs;
+    rule.lateNs = kRealBusLateNs;
+    return rule;
+}
 
 void RequestSequence::Request(const TimedFrame& request) {
     Finish();

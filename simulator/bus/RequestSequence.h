@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "simulator/bus/BusFrame.h"
+#include "simulator/config/SimConfig.h"
 
 namespace zarnsim {
 
@@ -33,6 +34,13 @@ struct AnswerRule {
     uint64_t windowNs = kNoWindow; // after the request
     uint64_t lateNs = 0;           // past the window, by the clock
 };
+
+// On a real bus the units are real ones: frames from their standard
+// identifiers stamped within kRealBusWindowNs after the request are its
+// answers; the sequence is shown kRealBusLateNs after the window at the latest.
+constexpr uint64_t kRealBusWindowNs = 500'000'000;
+constexpr uint64_t kRealBusLateNs = 500'000'000;
+AnswerRule UnitAnswers(const std::vector<ControlUnit>& units);
 
 class RequestSequence {
   public:

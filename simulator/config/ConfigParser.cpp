@@ -6,6 +6,8 @@
 #include <type_traits>
 
 #include "base/HexText.h"
+#include "simulator/slcan/ComPortName.h"
+#include "simulator/slcan/SlcanCommands.h"
 
 namespace zarnsim {
 
@@ -295,6 +297,18 @@ bool ReadBusName(const ConfigKey& key, std::string_view text, KeyValue& value,
     return true;
 }
 
+// "COM5": a COM port's name as Windows knows it, COM1 to COM9999.
+bool ReadComPort(const ConfigKey& key, std::string_view text, KeyValue& value,
+                 std::string& reason) {
+    if (!slcan::ComPortPath(text)) {
+        reason = std::string(key.name) + ": expected a COM port, COM1 to COM" +
+                 std::to_string(slcan::kMaxComPort);
+        return false;
+    }
+    value.text = text;
+    return true;
+}
+
 // ---- Storing values --------------------------------------------------------
 
 template <auto field> void StoreNumber(ParsedConfig& parsed, const KeyValue& value) {
@@ -361,6 +375,10 @@ static const ConfigKey kConfigKeys[] = {
     {"socketcand_remote", ReadHostEndpoint, 1, 65535, StoreEndpoint<&SimConfig::joinedServer>,
      KeyScope::PicksBus, "the remote one"},
     {"socketcand_remote_bus", ReadBusName, 1, 15, StoreText<&SimConfig::joinedBusName>},
+    {"slcan", ReadComPort, 0, 0, StoreText<&SimConfig::slcanPort>, KeyScope::PicksBus,
+     "the adapter's"},
+    {"slcan_baud", ReadInteger, 1200, 4000000, StoreNumber<&SimConfig::slcanBaud>},
+    {"slcan_listen_only", ReadFlag, 0, 1, StoreNumber<&SimConfig::slcanListenOnly>},
 };
 
 const ConfigKey* FindKey(std::string_view name) {
@@ -410,6 +428,25 @@ std::optional<ConfigError> CheckBusChoice(const SeenKeys& seen, const SimConfig&
     return std::nullopt;
 }
 
+// An slcan adapter runs at its standard rates only (its S commands); the
+// line of bus_bitrate is named, or of slcan when the default rate is taken.
+std::optional<ConfigError> CheckAdapterRate(const SeenKeys& seen, const SimConfig& config,
+                                            const std::string& fileName) {
+    if (!config.slcanPort || slcan::RateCommand(config.busBitRate)) {
+        return std::nullopt;
+    }
+    size_t line = 0;
+    for (const auto& [at, key] : seen) {
+        if (std::string_view(key->name) == "bus_bitrate" ||
+            (line == 0 && std::string_view(key->name) == "slcan")) {
+            line = at;
+        }
+    }
+    return ConfigError{fileName, line,
+                       "bus_bitrate: an slcan adapter runs at " + slcan::SlcanRatesText() +
+                           " bit/s, not " + std::to_string(config.busBitRate)};
+}
+
 } // namespace
 
 ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
@@ -454,6 +491,9 @@ ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
     }
     parsed.config.units.resize(parsed.unitCount);
     if (std::optional<ConfigError> error = CheckBusChoice(seen, parsed.config, fileName)) {
+        return ConfigLoad{std::nullopt, std::move(*error)};
+    }
+    if (std::optional<ConfigError> error = CheckAdapterRate(seen, parsed.config, fileName)) {
         return ConfigLoad{std::nullopt, std::move(*error)};
     }
     return ConfigLoad{parsed.config, {}};

@@ -89,6 +89,12 @@ struct SimConfig {
     // a name.
     std::optional<Endpoint> joinedServer;
     std::string joinedBusName = "can0"; // the bus opened on that server
+    // An slcan adapter on a COM port whose bus the library is on in place
+    // of the simulated one ("COM5"); off without a port. Its rate is
+    // busBitRate, one of the adapter's standard rates.
+    std::optional<std::string> slcanPort;
+    uint32_t slcanBaud = 115200;  // the port's; USB adapters ignore it
+    bool slcanListenOnly = false; // the channel opened listening only (L)
 };
 
 // "sim.ini", 4, "unknown key 'bitrate'" -> "sim.ini(4): unknown key 'bitrate'"

@@ -25,8 +25,8 @@ namespace zarnsim {
 struct TimerApi {
     // A high-resolution waitable timer; null where Windows has none.
     HANDLE (*createHighResolutionTimer)();
-    UINT (*beginPeriod)(UINT milliseconds); // timeBeginPeriod
-    UINT (*endPeriod)(UINT milliseconds);   // timeEndPeriod
+    UINT(WINAPI* beginPeriod)(UINT milliseconds); // timeBeginPeriod
+    UINT(WINAPI* endPeriod)(UINT milliseconds);   // timeEndPeriod
 };
 
 TimerApi SystemTimerApi();

@@ -5,27 +5,12 @@
 
 namespace zarnsim {
 
-AnswerRule JoinedAnswers(const std::vector<ControlUnit>& units) {
-    std::vector<uint32_t> ids;
-    for (const ControlUnit& unit : units) {
-        ids.push_back(unit.responseId);
-    }
-    AnswerRule rule;
-    rule.isAnswer = [ids](const TimedFrame& frame) {
-        return frame.frame.format == IdentifierFormat::Standard &&
-               std::find(ids.begin(), ids.end(), frame.frame.id) != ids.end();
-    };
-    rule.windowNs = JoinedBus::kAnswerWindowNs;
-    rule.lateNs = JoinedBus::kLateNs;
-    return rule;
-}
-
 JoinedBus::JoinedBus(const SimConfig& config, const BusServices& services,
                      std::unique_ptr<ServerLink> link)
     : m_where(config.joinedServer.value_or(Endpoint{}).host + ":" +
               std::to_string(config.joinedServer.value_or(Endpoint{}).port)),
       m_services(services), m_link(std::move(link)),
-      m_sequence(JoinedAnswers(config.units),
+      m_sequence(UnitAnswers(config.units),
                  [this](const std::vector<TimedFrame>& frames) { m_sink->SequenceDone(frames); }) {
     if (!m_link) {
         const Endpoint server = config.joinedServer.value_or(Endpoint{});

@@ -30,17 +30,8 @@
 
 namespace zarnsim {
 
-// On a real bus the units are real ones: their standard identifiers tell
-// their answers, within JoinedBus::kAnswerWindowNs after the request.
-AnswerRule JoinedAnswers(const std::vector<ControlUnit>& units);
-
 class JoinedBus : public LibraryBus {
   public:
-    // An answer belongs to the latest request before it and comes within
-    // kAnswerWindowNs; the cycle is shown kLateNs after the window at the latest.
-    static constexpr uint64_t kAnswerWindowNs = 500'000'000;
-    static constexpr uint64_t kLateNs = 500'000'000;
-
     // Over `link` when given (a test's stand-in), else the socketcand client.
     JoinedBus(const SimConfig& config, const BusServices& services,
               std::unique_ptr<ServerLink> link = nullptr);

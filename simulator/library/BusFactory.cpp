@@ -1,5 +1,6 @@
 #include "simulator/library/BusFactory.h"
 
+#include "simulator/adapter/AdapterBus.h"
 #include "simulator/joined/JoinedBus.h"
 #include "simulator/simulated/SimulatedBus.h"
 
@@ -8,6 +9,9 @@ namespace zarnsim {
 std::unique_ptr<LibraryBus> MakeLibraryBus(const SimConfig& config, const BusServices& services) {
     if (config.joinedServer) {
         return std::make_unique<JoinedBus>(config, services);
+    }
+    if (config.slcanPort) {
+        return std::make_unique<AdapterBus>(config, services);
     }
     return std::make_unique<SimulatedBus>(config);
 }

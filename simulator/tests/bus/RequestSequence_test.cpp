@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "simulator/bus/RequestSequence.h"
-#include "simulator/joined/JoinedBus.h"
 #include "simulator/simulated/SimulatedBus.h"
 
 namespace zarnsim {
@@ -45,7 +44,7 @@ struct SequenceCase {
 };
 
 TEST(RequestSequence, AnswersBelongToTheLatestRequestByEachBusesRule) {
-    const AnswerRule joined = JoinedAnswers({{0x541, {}}, {0x542, {}}, {0x543, {}}});
+    const AnswerRule joined = UnitAnswers({{0x541, {}}, {0x542, {}}, {0x543, {}}});
     // Two units, one fault code each: the request and four answers.
     const AnswerRule simulated = SimulatedAnswers(5);
     const SequenceCase cases[] = {
@@ -123,7 +122,7 @@ TEST(RequestSequence, AnswersBelongToTheLatestRequestByEachBusesRule) {
 }
 
 TEST(RequestSequence, ExtendedFramesAreNoAnswersOnAJoinedBus) {
-    RequestSequence sequence(JoinedAnswers({{0x541, {}}}), nullptr);
+    RequestSequence sequence(UnitAnswers({{0x541, {}}}), nullptr);
     sequence.Request(At(0x101, 1000, FrameDirection::Transmitted));
     TimedFrame extended = At(0x541, 1001);
     extended.frame.format = IdentifierFormat::Extended;

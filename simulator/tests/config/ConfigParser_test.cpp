@@ -47,6 +47,17 @@ TEST(ConfigParser, GoodLines) {
              return c.joinedServer && c.joinedServer->host == "192.168.1.20" &&
                     c.joinedServer->port == 29536 && c.joinedBusName == "can0";
          }},
+        {"slcan = COM5",
+         [](const SimConfig& c) {
+             return c.slcanPort == "COM5" && c.slcanBaud == 115200 && !c.slcanListenOnly &&
+                    !c.joinedServer;
+         }},
+        {"slcan = com12\nslcan_baud = 9600\nslcan_listen_only = 1\nbus_bitrate = 250000\n"
+         "virtual_nodes = 0\nunit1_id = 7E8\nsocketcand = 127.0.0.1:29536",
+         [](const SimConfig& c) {
+             return c.slcanPort == "com12" && c.slcanBaud == 9600 && c.slcanListenOnly &&
+                    c.busBitRate == 250000 && c.units[0].responseId == 0x7E8 && c.toolsServer;
+         }},
         {"socketcand_remote = raspberrypi.local:29536\nsocketcand_remote_bus = zarn0\n"
          "virtual_nodes = 0\nunit1_id = 7E8\nopen_status = 3\nsocketcand = 127.0.0.1:29537",
          [](const SimConfig& c) {
@@ -123,6 +134,16 @@ TEST(ConfigParser, BadLinesNameTheirLineAndReason) {
         {"socketcand_remote = pi:29536\nunit3_faults = 0301\nreplay = a.log", 2,
          "unit3_faults: describes the simulated bus, which socketcand_remote replaces with the "
          "remote one"},
+        {"slcan = COM0", 1, "slcan: expected a COM port, COM1 to COM9999"},
+        {"slcan = /dev/ttyACM0", 1, "slcan: expected a COM port, COM1 to COM9999"},
+        {"slcan_baud = 100", 1, "slcan_baud: 100 is out of range 1200 to 4000000"},
+        {"slcan = COM5\nbus_bitrate = 300000", 2,
+         "bus_bitrate: an slcan adapter runs at 10000, 20000, 50000, 100000, 125000, 250000, "
+         "500000, 800000 or 1000000 bit/s, not 300000"},
+        {"slcan = COM5\nvirtual_nodes = 0\nreplay = a.log", 3,
+         "replay: describes the simulated bus, which slcan replaces with the adapter's"},
+        {"socketcand_remote = pi:29536\nslcan = COM5", 2,
+         "socketcand_remote and slcan: the library is on one bus at a time"},
     };
     for (const BadConfigCase& c : cases) {
         const ConfigLoad load = ParseConfigText(c.text, "sim.ini");

@@ -16,18 +16,21 @@ namespace simdll {
 struct LoadedLibrary {
     explicit LoadedLibrary(const std::string& path) : module(LoadLibraryA(path.c_str())) {
 #define ZARN_FUNCTION(ordinal, name, ORDINAL_NAME, parameters, arguments)                          \
-    name = module == nullptr                                                                       \
-               ? nullptr                                                                           \
-               : reinterpret_cast<decltype(name)>(                                                 \
-                     reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))));
+    name = module == nullptr ? nullptr                                                             \
+                             : reinterpret_cast<decltype(name)>(reinterpret_cast<void*>(           \
+                                   GetProcAddress(module, MAKEINTRESOURCEA(ordinal))));
 #include "zarnapi/ZarnApiFunctions.inc"
 #undef ZARN_FUNCTION
     }
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-    ~LoadedLibrary() { Free(); }
+    ~LoadedLibrary() {
+        Free();
+    }
 
-    bool Loaded() const { return module != nullptr && Init != nullptr; }
+    bool Loaded() const {
+        return module != nullptr && Init != nullptr;
+    }
     // The reference of this load let go.
     void Free() {
         if (module != nullptr) {

@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
         Sleep(1500);
     } else if (mode == "lock-held") {
         using Seam = void (*)();
-        const auto seam = reinterpret_cast<Seam>(reinterpret_cast<void*>(
-            GetProcAddress(library.module, "ZarnTestDieHoldingTheLocks")));
+        const auto seam = reinterpret_cast<Seam>(
+            reinterpret_cast<void*>(GetProcAddress(library.module, "ZarnTestDieHoldingTheLocks")));
         if (seam == nullptr) {
             return Fail("this library has no test seam");
         }

@@ -30,11 +30,11 @@ HANDLE FakeCreateHighResolution() {
     g_calls.push_back("create high-resolution timer");
     return g_haveHighResolution ? CreateWaitableTimerA(nullptr, FALSE, nullptr) : nullptr;
 }
-UINT FakeBeginPeriod(UINT ms) {
+UINT WINAPI FakeBeginPeriod(UINT ms) {
     g_calls.push_back("timeBeginPeriod(" + std::to_string(ms) + ")");
     return 0;
 }
-UINT FakeEndPeriod(UINT ms) {
+UINT WINAPI FakeEndPeriod(UINT ms) {
     g_calls.push_back("timeEndPeriod(" + std::to_string(ms) + ")");
     return 0;
 }

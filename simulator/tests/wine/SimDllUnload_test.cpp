@@ -83,7 +83,8 @@ TEST(SimDllUnload, FreeLibraryWhileOpenReturnsAtOnceAndCloseFromALaterLoadEndsIt
         EXPECT_TRUE(Eventually([&] {
             tool.Text();
             return tool.Closed();
-        })) << "round " << round << ": Close ends the server";
+        })) << "round "
+            << round << ": Close ends the server";
         EXPECT_EQ(again.Deinit(), 0);
         again.Free();
         EXPECT_EQ(GetModuleHandleA("ZARNAPI.dll"), nullptr) << "round " << round << ": unloaded";

@@ -7,14 +7,17 @@
 
 #include "dll/SimulatorInstance.h"
 
+namespace {
+
+DWORD WINAPI DieHoldingTheLocks(void*) {
+    TheSimulator().RunLocked([] { ExitThread(0); });
+    return 0;
+}
+
+} // namespace
+
 extern "C" __declspec(dllexport) void ZarnTestDieHoldingTheLocks() {
-    const HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void*) -> DWORD {
-            TheSimulator().RunLocked([] { ExitThread(0); });
-            return 0;
-        },
-        nullptr, 0, nullptr);
+    const HANDLE thread = CreateThread(nullptr, 0, DieHoldingTheLocks, nullptr, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
 }
