@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "simulator/bus/LinkOutage.h"
 #include "simulator/slcan/AdapterSession.h"
 #include "simulator/slcan/SlcanCommands.h"
 
@@ -17,15 +18,6 @@ using slcan::AdapterSession;
 namespace {
 
 constexpr size_t kReadBytes = 4096;
-
-// "1.25 s"
-std::string SecondsText(uint64_t ns) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu s",
-                  static_cast<unsigned long long>(ns / 1000000000ull),
-                  static_cast<unsigned long long>(ns % 1000000000ull / 10000000ull));
-    return text;
-}
 
 } // namespace
 
@@ -58,11 +50,9 @@ class AdapterLink::Loop {
 
     bool m_opened = false;      // the first open succeeded: Start was told
     bool m_firstFailed = false; // the first open failed: Start was told why
-    bool m_down = false;        // lost while open, not yet back
-    uint64_t m_lostAtNs = 0;
+    LinkOutage m_outage;        // lost while open, not yet back
     uint64_t m_nextAttemptNs = 0;
     int m_channel = 0;       // what was last asked of the session (AdapterExchange::WantedChannel)
-    uint64_t m_unsent = 0;   // the library's frames while the adapter was gone
     uint64_t m_received = 0; // over all sessions
     std::string m_summary;   // of the sessions that ended
     std::vector<CanFrame> m_outgoing;
@@ -100,12 +90,8 @@ void AdapterLink::Loop::Run() {
         } else if (m_session->Open() && !m_opened) {
             m_opened = true;
             m_link.Tell(Outcome::Open, {});
-        } else if (m_session->Open() && m_down) {
-            m_down = false;
-            m_link.Say("back after " + SecondsText(nowNs - m_lostAtNs) + ", " +
-                       std::to_string(m_unsent) +
-                       " of the library's frames could not be sent meanwhile");
-            m_unsent = 0;
+        } else if (m_session->Open() && m_outage.Down()) {
+            m_link.Say(m_outage.Back(nowNs));
         }
     }
     End();
@@ -144,7 +130,7 @@ void AdapterLink::Loop::SendOutgoing() {
     m_exchange.TakeOutgoing(m_outgoing);
     for (const CanFrame& frame : m_outgoing) {
         if (!PortOpen() || !m_session->Open()) {
-            ++m_unsent;
+            m_outage.NotSent();
             continue;
         }
         // Refusals (listen only, a closed channel) are counted by the session.
@@ -215,10 +201,9 @@ void AdapterLink::Loop::Lose(uint64_t nowNs, const std::string& reason) {
         m_link.Tell(Outcome::Failed, reason);
         return;
     }
-    if (!m_down) {
-        m_down = true;
-        m_lostAtNs = nowNs;
-        m_link.Say("the adapter is gone (" + reason + "), trying again every second");
+    const std::string said = m_outage.Lose(nowNs, "the adapter is gone (" + reason + ")");
+    if (!said.empty()) {
+        m_link.Say(said);
     }
 }
 
@@ -239,10 +224,7 @@ void AdapterLink::Loop::End() {
         return;
     }
     std::string text = "left, " + std::to_string(m_received) + " frames received";
-    if (m_down) {
-        text += ", the adapter gone for the last " + SecondsText(m_link.m_clock() - m_lostAtNs) +
-                " (" + std::to_string(m_unsent) + " of the library's frames not sent)";
-    }
+    text += m_outage.StillDown(m_link.m_clock(), "the adapter gone");
     text += "; " + m_summary + "; " + std::to_string(m_exchange.InboxDropped()) +
             " lost as the library's queue was full";
     m_link.Say(text);

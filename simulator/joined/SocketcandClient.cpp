@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "simulator/bus/LinkOutage.h"
 #include "simulator/joined/ServerSession.h"
 #include "simulator/platform/LibraryThread.h"
 #include "simulator/platform/PendingWrite.h"
@@ -25,15 +26,6 @@ constexpr size_t kReceiveBytes = 4096;
 // The library's frames wait for the socket in the session up to this many;
 // a server that stops reading makes the next ones dropped.
 constexpr size_t kMaxPendingWrites = 4096;
-
-// "1.25 s"
-std::string SecondsText(uint64_t ns) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%02llu s",
-                  static_cast<unsigned long long>(ns / 1000000000ull),
-                  static_cast<unsigned long long>(ns % 1000000000ull / 10000000ull));
-    return text;
-}
 
 // A host name looked up on a thread of its own (a LibraryThread, so the
 // library's code stays loaded while it runs), which may outlive the wait for
@@ -124,13 +116,11 @@ class SocketcandClient::Loop {
     bool m_firstFailed = false; // before it: Start is told why, the thread ends
     uint32_t m_connection = 0;  // counts the successful handshakes
     uint64_t m_nextAttemptNs = 0;
-    bool m_down = false; // lost while joined, not yet back
-    uint64_t m_lostAtNs = 0;
+    LinkOutage m_outage; // lost while joined, not yet back
 
     // A name looked up again while the link is down; one at a time.
     std::shared_ptr<Lookup> m_lookup;
 
-    uint64_t m_unsent = 0;     // during an outage
     uint64_t m_notRead = 0;    // while connected, as the server did not read
     bool m_notReading = false; // said once per stall
     uint64_t m_received = 0;
@@ -177,7 +167,7 @@ void SocketcandClient::Loop::Run() {
 // A new attempt: at once for the first, then every kRetryNs.
 void SocketcandClient::Loop::StartAttempt(uint64_t nowNs) {
     m_nextAttemptNs = nowNs + kRetryNs;
-    if (m_down) {
+    if (m_outage.Down()) {
         LookUpAgain();
     }
     m_linkEndNs = m_joined ? nowNs + kOpenNs : m_openEndNs;
@@ -218,7 +208,7 @@ void SocketcandClient::Loop::SendOutgoing() {
     m_exchange.TakeOutgoing(m_outgoing);
     for (const CanFrame& frame : m_outgoing) {
         if (!Connected() || !m_session->Raw()) {
-            ++m_unsent;
+            m_outage.NotSent();
             continue;
         }
         if (m_session->PendingWrites() >= kMaxPendingWrites) {
@@ -359,12 +349,8 @@ void SocketcandClient::Loop::Joined(uint64_t nowNs) {
     if (!m_joined) {
         m_joined = true;
         m_client.Tell(Outcome::Joined, {});
-    } else if (m_down) {
-        m_down = false;
-        m_client.m_log("socketcand " + m_target.where + ": back after " +
-                       SecondsText(nowNs - m_lostAtNs) + ", " + std::to_string(m_unsent) +
-                       " of the library's frames could not be sent meanwhile");
-        m_unsent = 0;
+    } else if (m_outage.Down()) {
+        m_client.m_log("socketcand " + m_target.where + ": " + m_outage.Back(nowNs));
     }
 }
 
@@ -377,11 +363,9 @@ void SocketcandClient::Loop::Lose(uint64_t nowNs, std::string reason) {
         m_client.Tell(Outcome::Failed, std::move(reason));
         return;
     }
-    if (!m_down) {
-        m_down = true;
-        m_lostAtNs = nowNs;
-        m_client.m_log("socketcand " + m_target.where + ": connection lost (" + reason +
-                       "), trying again every second");
+    const std::string said = m_outage.Lose(nowNs, "connection lost (" + reason + ")");
+    if (!said.empty()) {
+        m_client.m_log("socketcand " + m_target.where + ": " + said);
     }
 }
 
@@ -403,10 +387,7 @@ void SocketcandClient::Loop::CloseLink() {
 std::string SocketcandClient::Loop::Summary(uint64_t endNs) const {
     std::string text = "socketcand " + m_target.where + ": left, " + std::to_string(m_received) +
                        " frames received";
-    if (m_down) {
-        text += ", the connection down for the last " + SecondsText(endNs - m_lostAtNs) + " (" +
-                std::to_string(m_unsent) + " of the library's frames not sent)";
-    }
+    text += m_outage.StillDown(endNs, "the connection down");
     if (m_notRead != 0) {
         text += ", " + std::to_string(m_notRead) +
                 " of the library's frames dropped as the server did not read";

@@ -1,0 +1,116 @@
+#include "simulator/bus/LinkedBus.h"
+
+namespace zarnsim {
+
+LinkedBus::LinkedBus(const SimConfig& config)
+    : m_sequence(UnitAnswers(config.units),
+                 [this](const std::vector<TimedFrame>& frames) { m_sink->SequenceDone(frames); }) {}
+
+bool LinkedBus::Open(BusSink& sink) {
+    m_sink = &sink;
+    return true;
+}
+
+void LinkedBus::GoOnline(uint64_t nowNs, const OnlineRate& rate) {
+    m_receiving = rate.receiving;
+    m_request.Suspend();
+    if (m_receiving) {
+        m_request.Resume(nowNs);
+    }
+    m_sequence.Clear();
+    LinkOnline(true, m_receiving);
+}
+
+void LinkedBus::GoOffline(uint64_t /*nowNs*/) {
+    m_request.Suspend();
+    LinkOnline(false, false);
+    m_sequence.Clear();
+    m_receiving = false;
+}
+
+void LinkedBus::TakeReceived() {
+    TakeFromLink(m_received);
+    for (const TimedFrame& frame : m_received) {
+        m_sink->FrameCarried(frame);
+        if (m_receiving) {
+            m_sequence.Offer(frame);
+        }
+    }
+}
+
+bool LinkedBus::Carry(const BusFrame& frame, uint64_t nowNs, uint64_t& stampNs) {
+    TakeReceived(); // frames that waited are stamped before this one
+    if (!Forward(frame)) {
+        return false;
+    }
+    stampNs = StampOwn(nowNs);
+    m_sink->FrameCarried(TimedFrame{frame, stampNs});
+    return true;
+}
+
+bool LinkedBus::SendOwn(const BusFrame& frame, uint64_t nowNs) {
+    uint64_t stampNs = 0;
+    return Carry(frame, nowNs, stampNs);
+}
+
+void LinkedBus::SendToolFrame(const OutsideFrame& outside, uint64_t nowNs) {
+    // The outside tools' frames go to the real bus like the demo's.
+    BusFrame frame;
+    static_cast<CanFrame&>(frame) = outside.frame;
+    frame.outsideClient = outside.client;
+    uint64_t stampNs = 0;
+    if (!Carry(frame, nowNs, stampNs)) {
+        ++m_toolFramesLost;
+    }
+}
+
+void LinkedBus::AdvanceTo(uint64_t nowNs) {
+    TakeReceived();
+    SendDueRequest(nowNs);
+    m_sequence.Tick(nowNs);
+}
+
+// On the interface's timer: on time, whether or not the demo calls.
+void LinkedBus::SendDueRequest(uint64_t nowNs) {
+    if (!m_receiving || m_request.NextDueNs() > nowNs) {
+        return;
+    }
+    uint64_t stampNs = nowNs;
+    const bool sent = Carry(m_request.Frame(), nowNs, stampNs);
+    // A cycle missed is skipped, as a node kept waiting does.
+    m_request.Sent(stampNs);
+    if (!sent) {
+        ++m_ownFramesLost;
+        return;
+    }
+    m_sequence.Request(TimedFrame{m_request.Frame(), stampNs});
+}
+
+uint64_t LinkedBus::NextSendNs() const {
+    return m_receiving ? m_request.NextDueNs() : kNoEventNs;
+}
+
+uint64_t LinkedBus::NextEventNs() const {
+    const uint64_t next = NextSendNs();
+    const uint64_t closesNs = m_sequence.ClosesAtNs();
+    return closesNs < next ? closesNs : next;
+}
+
+void LinkedBus::SwitchPeriodicRequest(const RequestDefinition* request, uint64_t periodNs,
+                                      uint64_t nowNs) {
+    if (request == nullptr) {
+        m_request.SwitchOff();
+        return;
+    }
+    m_request.Define(*request);
+    m_request.SwitchOn(nowNs, periodNs);
+}
+
+BusFigures LinkedBus::Figures() const {
+    BusFigures figures;
+    figures.ownFramesLost = m_ownFramesLost;
+    figures.toolFramesLost = m_toolFramesLost;
+    return figures;
+}
+
+} // namespace zarnsim
