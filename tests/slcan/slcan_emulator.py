@@ -806,23 +806,23 @@ class TrafficGenerator:
 # --- The command line ---
 
 
-def _adapter_spec(text):
+def _adapter_settings(text):
     profile, _, options = text.partition(":")
-    spec = {"profile": profile}
+    settings = {"profile": profile}
     for option in filter(None, options.split(",")):
         if option == "stamps":
-            spec["timestamps"] = True
+            settings["timestamps"] = True
         elif option == "repeat-cr":
-            spec["repeat_on_cr"] = True
+            settings["repeat_on_cr"] = True
         elif option == "no-repeat-cr":
-            spec["repeat_on_cr"] = False
+            settings["repeat_on_cr"] = False
         elif option.startswith("link="):
-            spec["link"] = option[5:]
+            settings["link"] = option[5:]
         else:
             raise argparse.ArgumentTypeError(f"unknown option {option!r}")
     if profile not in FIRMWARES:
         raise argparse.ArgumentTypeError(f"unknown profile {profile!r}")
-    return spec
+    return settings
 
 
 def _where(adapter):
@@ -867,7 +867,7 @@ def main(argv=None):
     parser = argparse.ArgumentParser(
         description="Emulated slcan adapters on one emulated CAN bus (see the module's text)."
     )
-    parser.add_argument("adapters", nargs="+", type=_adapter_spec, metavar="PROFILE[:OPTIONS]")
+    parser.add_argument("adapters", nargs="+", type=_adapter_settings, metavar="PROFILE[:OPTIONS]")
     parser.add_argument("--bitrate", type=int, default=500000, help="the bus's rate (500000)")
     parser.add_argument("--units", action="store_true", help="control units answering on 101")
     parser.add_argument("--traffic", type=float, metavar="HZ", help="frames/s on 10A")
@@ -875,8 +875,8 @@ def main(argv=None):
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     with EmulatedBus(options.bitrate) as bus:
-        for spec in options.adapters:
-            adapter = bus.add_adapter(**spec)
+        for settings in options.adapters:
+            adapter = bus.add_adapter(**settings)
             print(f"{adapter.name}: {adapter.profile} on {_where(adapter)}", flush=True)
         if options.units:
             ControlUnits(bus)
