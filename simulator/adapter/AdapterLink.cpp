@@ -83,13 +83,13 @@ void AdapterLink::Loop::Run() {
             // The open did not go through: at the start Start says why, after a
             // reconnection it is one more failed attempt.
             if (!m_opened) {
-                m_link.Tell(Outcome::Failed, m_session->FailReason());
+                m_link.m_start.Fail(m_session->FailReason());
                 break;
             }
             Lose(nowNs, m_session->FailReason());
         } else if (m_session->Open() && !m_opened) {
             m_opened = true;
-            m_link.Tell(Outcome::Open, {});
+            m_link.m_start.Up();
         } else if (m_session->Open() && m_outage.Down()) {
             m_link.Say(m_outage.Back(nowNs));
         }
@@ -198,7 +198,7 @@ void AdapterLink::Loop::Lose(uint64_t nowNs, const std::string& reason) {
     m_nextAttemptNs = nowNs + kRetryNs;
     if (!m_opened) {
         m_firstFailed = true;
-        m_link.Tell(Outcome::Failed, reason);
+        m_link.m_start.Fail(reason);
         return;
     }
     const std::string said = m_outage.Lose(nowNs, "the adapter is gone (" + reason + ")");
@@ -244,15 +244,6 @@ void AdapterLink::Say(const std::string& text) const {
     }
 }
 
-void AdapterLink::Tell(Outcome outcome, std::string reason) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_outcome == Outcome::Waiting) {
-        m_outcome = outcome;
-        m_failReason = std::move(reason);
-        m_told.notify_all();
-    }
-}
-
 bool AdapterLink::Start(AdapterExchange& exchange) {
     Stop();
     const uint64_t openEndNs = m_clock() + AdapterSession::kOpenTimeNs;
@@ -262,27 +253,20 @@ bool AdapterLink::Start(AdapterExchange& exchange) {
         Say(net::PortOpenText(opened));
         return false;
     }
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_outcome = Outcome::Waiting;
-        m_failReason.clear();
-    }
+    m_start.Begin();
     m_stop = false;
     auto loop = std::make_shared<Loop>(*this, std::move(port), exchange, openEndNs);
     if (!m_thread.Start([loop] { loop->Run(); })) {
         Say("no thread for the port");
         return false;
     }
-    std::unique_lock<std::mutex> hold(m_lock);
     // The session keeps the open's deadline; the wait's own bound is a safety net.
-    m_told.wait_for(hold, std::chrono::nanoseconds(AdapterSession::kOpenTimeNs + kRetryNs),
-                    [&] { return m_outcome != Outcome::Waiting; });
-    if (m_outcome == Outcome::Open) {
+    const std::optional<std::string> failed =
+        m_start.Wait(AdapterSession::kOpenTimeNs + kRetryNs, "no answer within 3 s");
+    if (!failed) {
         return true;
     }
-    const std::string reason = m_outcome == Outcome::Failed ? m_failReason : "no answer within 3 s";
-    hold.unlock();
-    Say(reason);
+    Say(*failed);
     Stop();
     return false;
 }

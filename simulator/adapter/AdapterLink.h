@@ -15,14 +15,13 @@
 //   link.Stop()          -> the channel closed (C), the port closed, the thread ended
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "simulator/adapter/AdapterExchange.h"
+#include "simulator/bus/LinkStart.h"
 #include "simulator/platform/LibraryThread.h"
 #include "simulator/platform/SerialPort.h"
 
@@ -57,10 +56,8 @@ class AdapterLink {
     void Stop();
 
   private:
-    enum class Outcome { Waiting, Open, Failed };
     class Loop;
 
-    void Tell(Outcome outcome, std::string reason);
     void Say(const std::string& text) const;
 
     Clock m_clock;
@@ -69,10 +66,7 @@ class AdapterLink {
     PortMaker m_makePort;
     net::LibraryThread m_thread;
     std::atomic<bool> m_stop{false};
-    std::mutex m_lock;
-    std::condition_variable m_told;
-    Outcome m_outcome = Outcome::Waiting;
-    std::string m_failReason;
+    LinkStart m_start; // the thread's word to Start: open, or why not
 };
 
 } // namespace zarnsim

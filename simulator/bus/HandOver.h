@@ -75,7 +75,6 @@ template <typename Item> class HandOver {
 
     // Items refused because the box was full.
     uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
-    size_t Capacity() const { return m_capacity; }
 
   private:
     const size_t m_capacity;

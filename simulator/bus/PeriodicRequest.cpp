@@ -8,7 +8,6 @@ PeriodicRequest::PeriodicRequest() {
 }
 
 void PeriodicRequest::Define(const RequestDefinition& definition) {
-    m_definition = definition;
     m_frame.id = definition.requestId & 0x7FFu;
     m_frame.format = IdentifierFormat::Standard;
     m_frame.length = 7;

@@ -30,12 +30,10 @@ class PeriodicRequest {
     PeriodicRequest();
 
     void Define(const RequestDefinition& definition);
-    const RequestDefinition& Definition() const { return m_definition; }
     // Switches on: first cycle at nowNs, then every periodNs. Off: no further
     // cycle.
     void SwitchOn(uint64_t nowNs, uint64_t periodNs);
     void SwitchOff() { m_on = false; }
-    bool IsOn() const { return m_on; }
     // Going offline stops the cycles; going online starts them again at once.
     void Suspend() { m_active = false; }
     void Resume(uint64_t nowNs);
@@ -48,7 +46,6 @@ class PeriodicRequest {
     void Sent(uint64_t endNs);
 
   private:
-    RequestDefinition m_definition;
     BusFrame m_frame;
     bool m_on = false;
     bool m_active = false;

@@ -348,7 +348,7 @@ void SocketcandClient::Loop::Joined(uint64_t nowNs) {
     ++m_connection;
     if (!m_joined) {
         m_joined = true;
-        m_client.Tell(Outcome::Joined, {});
+        m_client.m_start.Up();
     } else if (m_outage.Down()) {
         m_client.m_log("socketcand " + m_target.where + ": " + m_outage.Back(nowNs));
     }
@@ -360,7 +360,7 @@ void SocketcandClient::Loop::Lose(uint64_t nowNs, std::string reason) {
     CloseLink();
     if (!m_joined) {
         m_firstFailed = true;
-        m_client.Tell(Outcome::Failed, std::move(reason));
+        m_client.m_start.Fail(std::move(reason));
         return;
     }
     const std::string said = m_outage.Lose(nowNs, "connection lost (" + reason + ")");
@@ -432,15 +432,6 @@ SocketcandClient::~SocketcandClient() {
     Stop();
 }
 
-void SocketcandClient::Tell(Outcome outcome, std::string reason) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_outcome == Outcome::Waiting) {
-        m_outcome = outcome;
-        m_failReason = std::move(reason);
-        m_told.notify_all();
-    }
-}
-
 bool SocketcandClient::Start(ClientExchange& exchange) {
     const Target& target = m_target;
     Stop();
@@ -479,11 +470,7 @@ bool SocketcandClient::Start(ClientExchange& exchange) {
     }
     resolved.address.sin_port = htons(target.port);
 
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_outcome = Outcome::Waiting;
-        m_failReason.clear();
-    }
+    m_start.Begin();
     m_exchange = &exchange;
     exchange.SetClientWake([this] { m_thread.Wake(); });
     if (!m_thread.Start(
@@ -491,17 +478,10 @@ bool SocketcandClient::Start(ClientExchange& exchange) {
         exchange.SetClientWake(nullptr);
         return fail("no thread for the client");
     }
-    std::unique_lock<std::mutex> hold(m_lock);
     // The thread keeps the deadline itself; the wait's own bound is a safety net.
-    m_told.wait_for(hold, std::chrono::nanoseconds(kOpenNs + kRetryNs),
-                    [&] { return m_outcome != Outcome::Waiting; });
-    if (m_outcome == Outcome::Joined) {
-        return true;
-    }
-    const std::string reason =
-        m_outcome == Outcome::Failed ? m_failReason : "no connection within 3 s";
-    hold.unlock();
-    return fail(reason);
+    const std::optional<std::string> failed =
+        m_start.Wait(kOpenNs + kRetryNs, "no connection within 3 s");
+    return !failed || fail(*failed);
 }
 
 void SocketcandClient::Stop() {

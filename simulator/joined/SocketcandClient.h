@@ -19,12 +19,11 @@
 //   client.Stop(): the thread has ended, the connection is closed
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
+#include "simulator/bus/LinkStart.h"
 #include "simulator/joined/ClientExchange.h"
 #include "simulator/joined/ServerLink.h"
 #include "simulator/platform/SocketThread.h"
@@ -62,22 +61,17 @@ class SocketcandClient : public ServerLink {
     void Stop() override;
 
   private:
-    enum class Outcome { Waiting, Joined, Failed };
     struct Resolved; // the target with its address
     class Loop;
 
     void Run(Resolved resolved, ClientExchange* exchange, uint64_t openEndNs);
-    void Tell(Outcome outcome, std::string reason);
 
     Clock m_clock;
     Log m_log;
     const Target m_target;
     const Resolver m_resolve;
     net::SocketThread m_thread;
-    std::mutex m_lock;
-    std::condition_variable m_told;
-    Outcome m_outcome = Outcome::Waiting;
-    std::string m_failReason;
+    LinkStart m_start;                    // the thread's word to Start: joined, or why not
     ClientExchange* m_exchange = nullptr; // from Start to Stop
 };
 

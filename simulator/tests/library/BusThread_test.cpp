@@ -13,6 +13,7 @@
 
 #include "control/SettingsDownload.h"
 #include "simulator/library/SimulatedInterface.h"
+#include "simulator/tests/support/ListeningTool.h"
 #include "simulator/tests/support/SimTestSupport.h"
 
 namespace zarnsim {
@@ -68,25 +69,6 @@ class JumpingWaiter : public BusWaiter {
     std::condition_variable m_changed;
     bool m_woken = false;
     bool m_done = false;
-};
-
-// Listens to the bus's frames as the socketcand server would.
-class ListeningTool : public ToolsAccess {
-  public:
-    bool Start(const SimConfig&, ToolsExchange& exchange) override {
-        m_exchange = &exchange;
-        exchange.SetListening(true);
-        return true;
-    }
-    void Stop() override {}
-    std::vector<PublishedFrame> Take() {
-        std::vector<PublishedFrame> frames;
-        m_exchange->TakePublished(frames);
-        return frames;
-    }
-
-  private:
-    ToolsExchange* m_exchange = nullptr;
 };
 
 struct DeviceOnItsClock {

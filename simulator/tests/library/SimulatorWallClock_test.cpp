@@ -8,32 +8,12 @@
 #include "control/SettingsDownload.h"
 #include "monitor/OnlineDataReader.h"
 #include "simulator/library/Simulator.h"
+#include "simulator/tests/support/ListeningTool.h"
 
 namespace zarnsim {
 namespace {
 
 constexpr uint64_t kSecondNs = 1'000'000'000;
-
-// Takes the exchange the simulator hands out at Open and listens on it.
-class ListeningTool : public ToolsAccess {
-  public:
-    bool Start(const SimConfig&, ToolsExchange& exchange) override {
-        m_exchange = &exchange;
-        exchange.SetListening(true);
-        return true;
-    }
-    void Stop() override { m_exchange = nullptr; }
-    std::vector<PublishedFrame> Take() {
-        std::vector<PublishedFrame> frames;
-        if (m_exchange != nullptr) {
-            m_exchange->TakePublished(frames);
-        }
-        return frames;
-    }
-
-  private:
-    ToolsExchange* m_exchange = nullptr;
-};
 
 struct ToolOnTheBus {
     uint64_t busNs = 1 * kSecondNs;

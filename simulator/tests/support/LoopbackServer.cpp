@@ -78,15 +78,24 @@ void ScriptedConnection::Send(const std::string& text) {
     send(m_socket, text.data(), static_cast<int>(text.size()), kSendFlags);
 }
 
+// Up to 50 ms for what comes; false when the connection ended.
+bool ScriptedConnection::ReceiveAWhile() {
+    if (!Readable(m_socket)) {
+        return true;
+    }
+    char buffer[4096];
+    const int got = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
+    if (got <= 0) {
+        return false;
+    }
+    m_heard.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
 bool ScriptedConnection::Await(const std::string& text, int seconds) {
     for (int i = 0; i < seconds * 20 && m_heard.find(text) == std::string::npos; ++i) {
-        if (Readable(m_socket)) {
-            char buffer[4096];
-            const int got = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
-            if (got <= 0) {
-                return false;
-            }
-            m_heard.append(buffer, static_cast<size_t>(got));
+        if (!ReceiveAWhile()) {
+            return false;
         }
     }
     return m_heard.find(text) != std::string::npos;
@@ -94,13 +103,8 @@ bool ScriptedConnection::Await(const std::string& text, int seconds) {
 
 bool ScriptedConnection::Listen(int milliseconds) {
     for (int i = 0; i < (milliseconds + 49) / 50; ++i) {
-        if (Readable(m_socket)) {
-            char buffer[4096];
-            const int got = static_cast<int>(recv(m_socket, buffer, sizeof buffer, 0));
-            if (got <= 0) {
-                return false;
-            }
-            m_heard.append(buffer, static_cast<size_t>(got));
+        if (!ReceiveAWhile()) {
+            return false;
         }
     }
     return true;

@@ -56,6 +56,8 @@ class ScriptedConnection {
     const std::string& Heard() const { return m_heard; }
 
   private:
+    bool ReceiveAWhile();
+
     net::Socket m_socket;
     std::string m_heard;
 };

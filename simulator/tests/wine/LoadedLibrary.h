@@ -1,7 +1,7 @@
 // ZARNAPI.dll loaded by LoadLibrary and bound by ordinal, as often as a test
 // wants: each load is a reference of its own, let go by Free.
 //
-//   LoadedLibrary library(folder + "ZARNAPI.dll");
+//   LoadedLibrary library(ProgramFolder() + "ZARNAPI.dll");
 //   library.Init("ZARN32.DLL") -> 0; library.Free() -> the reference is gone
 #pragma once
 
@@ -12,6 +12,15 @@
 #include "zarnapi/ZarnApi.h"
 
 namespace simdll {
+
+// The folder of this program, with its last backslash: where the tests'
+// ZARNAPI.dll sits.
+inline std::string ProgramFolder() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
 
 struct LoadedLibrary {
     explicit LoadedLibrary(const std::string& path) : module(LoadLibraryA(path.c_str())) {

@@ -26,13 +26,6 @@
 
 namespace {
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
-
 int Fail(const char* what) {
     std::fprintf(stderr, "sim_end_test: %s\n", what);
     return 2;
@@ -53,13 +46,13 @@ int main(int argc, char** argv) {
             }
         });
     const uint16_t port = simdll::FreeLoopbackPort();
-    const std::string config = ProgramFolder() + "end_test_" + mode + ".ini";
+    const std::string config = simdll::ProgramFolder() + "end_test_" + mode + ".ini";
     std::ofstream(config) << "socketcand = 127.0.0.1:" << port
                           << "\nsocketcand_remote = 127.0.0.1:" << server->Port()
                           << "\nvirtual_nodes = 0\n";
     SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", config.c_str());
 
-    simdll::LoadedLibrary library(ProgramFolder() + "ZARNAPI.dll");
+    simdll::LoadedLibrary library(simdll::ProgramFolder() + "ZARNAPI.dll");
     if (!library.Loaded()) {
         return Fail("cannot load the library");
     }

@@ -31,11 +31,7 @@ double ProcessCpuSeconds() {
 } // namespace
 
 int main(int argc, char** argv) {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    folder.erase(folder.find_last_of("\\/") + 1);
-    simdll::LoadedLibrary library(folder + "ZARNAPI.dll");
+    simdll::LoadedLibrary library(simdll::ProgramFolder() + "ZARNAPI.dll");
     if (!library.Loaded()) {
         std::printf("cannot load the library\n");
         return 2;

@@ -20,13 +20,6 @@
 namespace simdll {
 namespace {
 
-std::string ProgramFolder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
-}
-
 bool Eventually(const std::function<bool()>& step, int tries = 300) {
     for (int i = 0; i < tries; ++i) {
         if (step()) {
