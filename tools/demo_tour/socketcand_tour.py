@@ -1,7 +1,8 @@
 """The tour's CAN tool: a python-can script on the same machine that joins the
 simulated bus over socketcand, puts 300 CA FE 12 34 on it (the demo observes
 300) until it has read the demo's frame 123, writes what it read, and goes on
-sending for a few seconds more, so that the tour's picture shows its frame.
+sending for a few seconds more, so that the tour's picture shows its frame,
+or until the demo closes the library and its server with it.
 
 Usage: socketcand_tour.py PORT REPORT-FILE   (every wait is bounded)
 """
@@ -30,10 +31,13 @@ ours = can.Message(arbitration_id=0x300, is_extended_id=False, data=[0xCA, 0xFE,
 next_send = 0.0
 reported = False
 while time.monotonic() < deadline:
-    if time.monotonic() >= next_send:
-        bus.send(ours)
-        next_send = time.monotonic() + 0.01
-    message = bus.recv(timeout=0.01)
+    try:
+        if time.monotonic() >= next_send:
+            bus.send(ours)
+            next_send = time.monotonic() + 0.01
+        message = bus.recv(timeout=0.01)
+    except (OSError, can.CanError):
+        break  # the tour has moved on and the demo closed the library: its server is gone
     if message is not None and message.arbitration_id == 0x123 and not reported:
         with open(REPORT, "w") as report:
             report.write(
@@ -42,4 +46,7 @@ while time.monotonic() < deadline:
             )
         reported = True
         deadline = min(deadline, time.monotonic() + 5)
-bus.shutdown()
+try:
+    bus.shutdown()
+except (OSError, can.CanError):
+    pass
