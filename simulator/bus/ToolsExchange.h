@@ -55,6 +55,9 @@ class ToolsExchange {
 
     // Bus side.
     void SetBusRunning(bool running) { m_inbox.SetOpen(running); }
+    // The bus stops: no tool's frame comes in any more, and those that came
+    // since the last TakeSubmitted are moved into `left`.
+    void StopBus(std::vector<OutsideFrame>& left) { m_inbox.CloseAndTake(left); }
     void TakeSubmitted(std::vector<OutsideFrame>& into) { m_inbox.TakeAll(into); }
     void Publish(const TimedFrame& frame, uint32_t client, uint64_t unixEndNs);
     // The batch is complete: the frames published since the last call go to

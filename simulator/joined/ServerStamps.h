@@ -37,11 +37,11 @@ namespace zarnsim {
 
 class ServerStamps {
   public:
-    static constexpr uint64_t kStepNs = 1'000'000'000;        // a larger change is a step
-    static constexpr uint64_t kStepBehindNs = 2'000'000'000;  // behind by more: a step back?
-    static constexpr uint64_t kConfirmNs = 1'000'000'000;     // ... for this long: yes
-    static constexpr uint64_t kSlewNs = 1'000'000;            // per kSlewPeriodNs
-    static constexpr uint64_t kSlewPeriodNs = 1'000'000'000;  // of arrival time
+    static constexpr uint64_t kStepNs = 1'000'000'000;       // a larger change is a step
+    static constexpr uint64_t kStepBehindNs = 2'000'000'000; // behind by more: a step back?
+    static constexpr uint64_t kConfirmNs = 1'000'000'000;    // ... for this long: yes
+    static constexpr uint64_t kSlewNs = 1'000'000;           // per kSlewPeriodNs
+    static constexpr uint64_t kSlewPeriodNs = 1'000'000'000; // of arrival time
 
     uint64_t Received(const ServerFrame& frame);
     uint64_t Own(uint64_t nowNs);

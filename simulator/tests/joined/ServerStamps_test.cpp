@@ -78,23 +78,24 @@ TEST(ServerStamps, NeverAfterArrivalAndOnlyRealStepsAreSteps) {
     const Scenario cases[] = {
         // The server's clock is the library's; a TCP stall of 3 s at 10 s, the
         // frames of that time then come in one burst.
-        {"a 3 s stall",
-         30 * kS, 10 * kMs, [&](uint64_t sent) { return base + sent; },
-         [](uint64_t sent) { return sent >= 10 * kS && sent < 13 * kS ? 13 * kS + kMs : Plain(sent); },
+        {"a 3 s stall", 30 * kS, 10 * kMs, [&](uint64_t sent) { return base + sent; },
+         [](uint64_t sent) {
+             return sent >= 10 * kS && sent < 13 * kS ? 13 * kS + kMs : Plain(sent);
+         },
          10 * kS, 13 * kS, 0, 0},
         // The server's clock steps 0.5 s ahead at 10 s: followed at once,
         // too small to count as a step.
         {"+0.5 s", 30 * kS, 10 * kMs,
-         [&](uint64_t sent) { return base + sent + (sent >= 10 * kS ? 500 * kMs : 0); }, Plain,
-         0, 0, 0, 0},
+         [&](uint64_t sent) { return base + sent + (sent >= 10 * kS ? 500 * kMs : 0); }, Plain, 0,
+         0, 0, 0},
         // The connection's first frame is 150 ms late; those behind it wait
         // for it (TCP keeps their order).
         {"first frame 150 ms late", 30 * kS, 10 * kMs, [&](uint64_t sent) { return base + sent; },
-         [](uint64_t sent) { return std::max(Plain(sent), kS + 151 * kMs); }, kS, kS + 151 * kMs,
-         0, 0},
+         [](uint64_t sent) { return std::max(Plain(sent), kS + 151 * kMs); }, kS, kS + 151 * kMs, 0,
+         0},
         {"-30 s", 30 * kS, 10 * kMs,
-         [&](uint64_t sent) { return base + sent - (sent >= 10 * kS ? 30 * kS : 0); }, Plain, 0,
-         0, 1, -30 * static_cast<int64_t>(kS)},
+         [&](uint64_t sent) { return base + sent - (sent >= 10 * kS ? 30 * kS : 0); }, Plain, 0, 0,
+         1, -30 * static_cast<int64_t>(kS)},
         {"+1 h", 30 * kS, 10 * kMs,
          [&](uint64_t sent) { return base + sent + (sent >= 10 * kS ? 3600 * kS : 0); }, Plain, 0,
          0, 1, 3600 * static_cast<int64_t>(kS)},
@@ -113,7 +114,8 @@ TEST(ServerStamps, NeverAfterArrivalAndOnlyRealStepsAreSteps) {
         // Frames are taken in the order they arrive (a burst's at once).
         for (uint64_t sent = kS; sent < c.durationNs; sent += c.periodNs) {
             const uint64_t reached = c.arrival(sent);
-            const uint64_t stamp = stamps.Received(ServerFrame{{}, c.serverClock(sent), reached, 1});
+            const uint64_t stamp =
+                stamps.Received(ServerFrame{{}, c.serverClock(sent), reached, 1});
             ASSERT_GE(stamp, last) << c.name;
             last = stamp;
             worstAheadNs = std::max(worstAheadNs, stamp > reached ? stamp - reached : 0);
