@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/slcan/AdapterSession.h"
+#include "simulator/slcan/SlcanSession.h"
 #include "simulator/slcan/SlcanLines.h"
 
 namespace zarnsim::slcan {
@@ -58,7 +58,7 @@ void BM_AdapterSession(benchmark::State& state) {
     std::vector<AdapterFrame> frames;
     for (auto _ : state) {
         state.PauseTiming();
-        AdapterSession session(500000, 3'000'000'000);
+        SlcanSession session(500000, 3'000'000'000);
         std::string out;
         // Through the open, with an adapter that answers, and online.
         session.NextWrite(out, 0);
@@ -74,7 +74,7 @@ void BM_AdapterSession(benchmark::State& state) {
         uint64_t nowNs = 10;
         for (size_t at = 0; at < stream.size(); at += kReadBytes) {
             session.Received(std::string_view(stream).substr(at, kReadBytes), ++nowNs);
-            session.TakeFrames(frames);
+            session.TakeAdapterFrames(frames);
         }
         benchmark::DoNotOptimize(frames.size());
     }

@@ -2,13 +2,39 @@
 
 namespace zarnsim {
 
-LinkedBus::LinkedBus(const SimConfig& config)
-    : m_sequence(UnitAnswers(config.units),
+LinkedBus::LinkedBus(const SimConfig& config, const BusServices& services,
+                     std::unique_ptr<LinkKind> kind)
+    : m_services(services), m_kind(std::move(kind)),
+      m_runner(services.clock, services.log, *m_kind),
+      m_sequence(UnitAnswers(config.units),
                  [this](const std::vector<TimedFrame>& frames) { m_sink->SequenceDone(frames); }) {}
+
+LinkedBus::~LinkedBus() {
+    Close();
+}
 
 bool LinkedBus::Open(BusSink& sink) {
     m_sink = &sink;
-    return true;
+    // Frames received wake the bus's thread, so that they reach the
+    // library's own tools as they arrive.
+    m_exchange.SetBusWake(m_services.wakeBus);
+    m_linked = m_runner.Start(m_exchange);
+    if (!m_linked) {
+        m_exchange.SetBusWake(nullptr);
+    }
+    return m_linked;
+}
+
+void LinkedBus::Close() {
+    if (!m_linked) {
+        return;
+    }
+    m_exchange.WantChannel(LinkChannel::Closed);
+    m_runner.Stop();
+    m_exchange.SetBusWake(nullptr);
+    m_exchange.SetAccepting(false);
+    m_sequence.Clear();
+    m_linked = false;
 }
 
 void LinkedBus::GoOnline(uint64_t nowNs, const OnlineRate& rate) {
@@ -18,7 +44,11 @@ void LinkedBus::GoOnline(uint64_t nowNs, const OnlineRate& rate) {
         m_request.Resume(nowNs);
     }
     m_sequence.Clear();
-    LinkOnline(true, m_receiving);
+    // Frames that arrive while the interface is offline are not kept. At
+    // another rate a channel stays closed: an open channel acknowledges
+    // frames, and a wrong rate would disturb a live bus.
+    m_exchange.SetAccepting(true);
+    m_exchange.WantChannel(m_receiving ? LinkChannel::Open : LinkChannel::OtherRate);
 }
 
 // The frames handed over went to the link at once: it writes them before
@@ -28,15 +58,19 @@ OfflineEdge LinkedBus::GoOffline(uint64_t /*nowNs*/) {
     edge.cycleCut = m_sequence.UnderWay();
     m_cyclesCut += edge.cycleCut ? 1 : 0;
     m_request.Suspend();
-    LinkOnline(false, false);
+    m_exchange.SetAccepting(false);
+    m_exchange.WantChannel(LinkChannel::Closed);
     m_sequence.Clear();
     m_receiving = false;
     return edge;
 }
 
 void LinkedBus::TakeReceived() {
-    TakeFromLink(m_received);
-    for (const TimedFrame& frame : m_received) {
+    m_exchange.TakeReceived(m_linkFrames);
+    for (const LinkFrame& received : m_linkFrames) {
+        TimedFrame frame;
+        static_cast<CanFrame&>(frame.frame) = received.frame;
+        frame.endNs = Stamp(received);
         m_sink->FrameCarried(frame);
         if (m_receiving) {
             m_sequence.Offer(frame);

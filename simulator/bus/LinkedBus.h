@@ -1,37 +1,40 @@
 // What the real buses the library reaches over a link have in common (a
-// joined socketcand server's bus, an slcan adapter's bus): frames received
-// over the link already happened, so they bypass any bus model, stamped on
-// the library's clock by the kind; the library's own frames (the transmit
-// frame, the periodic request, the tools' frames) go over the link, are
-// stamped when they go (after the frames that waited) and shown as carried;
-// the periodic request goes out on the interface's timer; its answers are the
-// frames from the configured units' identifiers within a window after it.
-// A kind implements the link's three steps: hand a frame to it, take what it
-// received, stamp a frame of the library's.
+// joined socketcand server's bus, an slcan adapter's bus): the link itself,
+// run by a LinkRunner on the kind's transport and sessions, from Open to
+// Close; frames received over it already happened, so they bypass any bus
+// model, stamped on the library's clock by the kind; the library's own
+// frames (the transmit frame, the periodic request, the tools' frames) go
+// over the link, are stamped when they go (after the frames that waited) and
+// shown as carried; the periodic request goes out on the interface's timer;
+// its answers are the frames from the configured units' identifiers within
+// a window after it. A kind gives its link (LinkKind) and stamps frames:
 //
 //   class JoinedBus : public LinkedBus {
-//       bool Forward(const CanFrame&) override;            // to the client's thread
-//       void TakeFromLink(std::vector<TimedFrame>&) override; // stamped
-//       uint64_t StampOwn(uint64_t nowNs) override;
+//       uint64_t Stamp(const LinkFrame&) override;   // a received frame
+//       uint64_t StampOwn(uint64_t nowNs) override;  // one of the library's
 //   };
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "simulator/bus/LibraryBus.h"
 #include "simulator/bus/RequestSequence.h"
 #include "simulator/config/SimConfig.h"
+#include "simulator/link/LinkExchange.h"
+#include "simulator/link/LinkRunner.h"
 
 namespace zarnsim {
 
 class LinkedBus : public LibraryBus {
   public:
-    explicit LinkedBus(const SimConfig& config);
+    LinkedBus(const SimConfig& config, const BusServices& services, std::unique_ptr<LinkKind> kind);
+    ~LinkedBus() override;
 
-    // A kind starts its link in Open after this, and ends it in Close before
-    // CloseBus.
+    // Starts the link: false when it could not be had (it said why).
     bool Open(BusSink& sink) override;
+    void Close() override;
     void GoOnline(uint64_t nowNs, const OnlineRate& rate) override;
     OfflineEdge GoOffline(uint64_t nowNs) override;
     void AdvanceTo(uint64_t nowNs) override;
@@ -44,28 +47,32 @@ class LinkedBus : public LibraryBus {
     BusFigures Figures() const override;
 
   protected:
-    // The link's steps. Forward: false when the frame cannot go (the link's
-    // outbox full, or the kind refuses it). TakeFromLink: the frames received
-    // since the last call, in order, stamped on the library's clock.
-    virtual bool Forward(const CanFrame& frame) = 0;
-    virtual void TakeFromLink(std::vector<TimedFrame>& into) = 0;
+    // A received frame's stamp on the library's clock, and that of one of
+    // the library's frames going out now; stamps never go back.
+    virtual uint64_t Stamp(const LinkFrame& frame) = 0;
     virtual uint64_t StampOwn(uint64_t nowNs) = 0;
-    // Online or offline: the kind's link accepts frames, and its channel.
-    virtual void LinkOnline(bool online, bool receiving) = 0;
-
-    // For the kind's Close.
-    void CloseBus() { m_sequence.Clear(); }
-    bool Receiving() const { return m_receiving; }
+    // Hands a frame of the library's to the link; false when it cannot go
+    // (the link's outbox full; a kind may refuse frames of its own).
+    virtual bool Forward(const CanFrame& frame) { return m_exchange.Send(frame); }
+    // For the kind's own words.
+    const BusServices& Services() const { return m_services; }
+    // From an Open that succeeded to Close.
+    bool Linked() const { return m_linked; }
 
   private:
     bool Carry(const BusFrame& frame, uint64_t nowNs, uint64_t& stampNs);
     void TakeReceived();
     void SendDueRequest(uint64_t nowNs);
 
+    BusServices m_services;
+    std::unique_ptr<LinkKind> m_kind;
+    LinkExchange m_exchange;
+    LinkRunner m_runner;
+    bool m_linked = false;
     BusSink* m_sink = nullptr;
     PeriodicRequest m_request;
     RequestSequence m_sequence;
-    std::vector<TimedFrame> m_received;
+    std::vector<LinkFrame> m_linkFrames;
     bool m_receiving = false;
     uint64_t m_ownFramesLost = 0;
     uint64_t m_toolFramesLost = 0;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "simulator/bus/BusFrame.h"
-#include "simulator/bus/HandOver.h"
+#include "simulator/platform/HandOver.h"
 
 namespace zarnsim {
 

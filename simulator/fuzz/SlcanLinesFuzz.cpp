@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "simulator/slcan/AdapterSession.h"
+#include "simulator/slcan/SlcanSession.h"
 #include "simulator/slcan/SlcanCommands.h"
 #include "simulator/slcan/SlcanLines.h"
 
@@ -62,7 +62,7 @@ struct Outcome {
 };
 
 struct Run {
-    AdapterSession session{500000, 3000 * kMs};
+    SlcanSession session{500000, 3000 * kMs};
     uint64_t nowNs = 0;
     Outcome outcome;
 
@@ -104,9 +104,9 @@ Outcome Read(std::string_view text, size_t step, bool silent, bool listenOnly) {
     }
     const CanFrame first{0x123, IdentifierFormat::Standard, 2, {0xAA, 0x55}};
     const CanFrame second{0x18FEF100, IdentifierFormat::Extended, 0, {}};
-    const AdapterSession::SendResult expected =
-        listenOnly ? AdapterSession::SendResult::ListenOnly : AdapterSession::SendResult::Queued;
-    Check(run.session.Send(first) == expected && run.session.Send(second) == expected);
+    const SlcanSession::SendResult expected =
+        listenOnly ? SlcanSession::SendResult::ListenOnly : SlcanSession::SendResult::Queued;
+    Check(run.session.SendFrame(first) == expected && run.session.SendFrame(second) == expected);
     run.Drain();
 
     // The adapter's bytes, a read each segment, each a little later than the
@@ -116,7 +116,7 @@ Outcome Read(std::string_view text, size_t step, bool silent, bool listenOnly) {
     for (size_t pos = 0; pos < text.size(); pos += step) {
         run.AtNs(2100 * kMs + pos, text.substr(pos, step));
         std::vector<AdapterFrame> frames;
-        run.session.TakeFrames(frames);
+        run.session.TakeAdapterFrames(frames);
         for (const AdapterFrame& frame : frames) {
             Check(InRange(frame.frame) && !frame.frame.remote);
             Check(frame.stampNs >= lastStampNs && frame.stampNs <= run.nowNs);

@@ -12,7 +12,7 @@
 
 #include "simulator/socketcand/protocol/CommandReader.h"
 #include "simulator/socketcand/protocol/FrameLine.h"
-#include "simulator/joined/ServerSession.h"
+#include "simulator/socketcand/client/ServerSession.h"
 #include "simulator/socketcand/protocol/SendCommand.h"
 
 namespace {
@@ -27,7 +27,7 @@ void Check(bool condition) {
 }
 
 struct Outcome {
-    std::vector<ServerFrame> frames;
+    std::vector<LinkFrame> frames;
     std::vector<std::string> writes;
     bool raw = false;
     bool failed = false;
@@ -41,12 +41,12 @@ Outcome Read(std::string_view text, size_t step) {
     for (size_t pos = 0; pos < text.size(); pos += step) {
         session.Received(text.substr(pos, step), 0);
         std::string out;
-        while (session.NextWrite(out)) {
+        while (session.NextWrite(out, 0)) {
             outcome.writes.push_back(out);
         }
     }
     session.TakeFrames(outcome.frames);
-    outcome.raw = session.Raw();
+    outcome.raw = session.Up();
     outcome.failed = session.Failed();
     outcome.reason = session.FailReason();
     outcome.skipped[0] = session.RemoteFramesSkipped();
@@ -54,11 +54,13 @@ Outcome Read(std::string_view text, size_t step) {
     outcome.skipped[2] = session.LongFramesSkipped();
     outcome.skipped[3] = session.BadLinesSkipped();
     // Each frame taken goes out again as a send command, in raw mode only.
-    for (const ServerFrame& frame : outcome.frames) {
-        Check(session.Send(frame.frame) == session.Raw());
+    for (const LinkFrame& frame : outcome.frames) {
+        const size_t before = session.PendingWrites();
+        session.Send(frame.frame);
+        Check((session.PendingWrites() == before + 1) == session.Up());
     }
     std::string out;
-    while (session.NextWrite(out)) {
+    while (session.NextWrite(out, 0)) {
         if (out.compare(0, 7, "< send ") != 0) {
             continue;
         }
@@ -105,22 +107,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               write.compare(write.size() - 2, 2, " >") == 0);
     }
     for (size_t i = 0; i < whole.frames.size(); ++i) {
-        const ServerFrame& frame = whole.frames[i];
+        const LinkFrame& frame = whole.frames[i];
         Check(SameFrame(frame.frame, split.frames[i].frame));
-        Check(frame.serverNs == split.frames[i].serverNs);
+        Check(frame.sourceNs == split.frames[i].sourceNs);
         Check(frame.frame.length <= 8);
         Check(frame.frame.id <=
               (frame.frame.format == IdentifierFormat::Extended ? 0x1FFFFFFFu : 0x7FFu));
         // Printed as the library's server prints it, read back the same (to the microsecond).
         std::string line;
-        AppendFrameLine(frame.frame, frame.serverNs, line);
+        AppendFrameLine(frame.frame, frame.sourceNs, line);
         CommandReader lineReader;
         std::vector<std::string> inner;
         Check(lineReader.Feed(line, inner) == CommandReader::Result::Ok && inner.size() == 1);
         const FrameLineParse parse = ParseFrameLine(SplitWords(inner[0]));
         Check(parse.result == FrameLineParse::Result::Ok);
         Check(SameFrame(parse.frame, frame.frame));
-        Check(parse.timeNs == frame.serverNs / 1000 * 1000);
+        Check(parse.timeNs == frame.sourceNs / 1000 * 1000);
     }
     return 0;
 }

@@ -2,81 +2,57 @@
 
 #include <cstdio>
 
-#include "simulator/joined/SocketcandClient.h"
-
 namespace zarnsim {
 
-JoinedBus::JoinedBus(const SimConfig& config, const BusServices& services,
-                     std::unique_ptr<ServerLink> link)
-    : LinkedBus(config), m_where(config.joinedServer.value_or(Endpoint{}).host + ":" +
-                                 std::to_string(config.joinedServer.value_or(Endpoint{}).port)),
-      m_services(services), m_link(std::move(link)) {
-    if (!m_link) {
-        const Endpoint server = config.joinedServer.value_or(Endpoint{});
-        m_link = std::make_unique<socketcand::SocketcandClient>(
-            services.clock, services.log,
-            socketcand::SocketcandClient::Target{server.host, server.port, config.joinedBusName});
-    }
+namespace {
+
+Endpoint ServerOf(const SimConfig& config) {
+    return config.joinedServer.value_or(Endpoint{});
 }
+
+} // namespace
+
+JoinedBus::JoinedBus(const SimConfig& config, const BusServices& services,
+                     socketcand::SocketcandClient::TransportMaker makeTransport)
+    : LinkedBus(config, services,
+                std::make_unique<socketcand::SocketcandClient>(
+                    services.clock,
+                    socketcand::SocketcandClient::Target{
+                        ServerOf(config).host, ServerOf(config).port, config.joinedBusName},
+                    std::move(makeTransport))),
+      m_where(ServerOf(config).host + ":" + std::to_string(ServerOf(config).port)) {}
 
 JoinedBus::~JoinedBus() {
     Close();
 }
 
-bool JoinedBus::Open(BusSink& sink) {
-    LinkedBus::Open(sink);
-    // Frames from the server wake the bus's thread, so that they reach the
-    // library's own tools as they arrive.
-    m_exchange.SetBusWake(m_services.wakeBus);
-    if (!m_link->Start(m_exchange)) {
-        m_exchange.SetBusWake(nullptr);
-        return false;
-    }
-    return true;
-}
-
 void JoinedBus::Close() {
-    if (!m_link) {
+    if (!Linked()) {
         return;
     }
-    m_link->Stop();
-    m_exchange.SetBusWake(nullptr);
-    m_exchange.SetAccepting(false);
-    CloseBus();
-    if (m_stamps.StepsTaken() != 0 && m_services.log) {
-        m_services.log("socketcand " + m_where + ": the server's clock stepped " +
+    LinkedBus::Close();
+    if (m_stamps.StepsTaken() != 0 && Services().log) {
+        Services().log("socketcand " + m_where + ": the server's clock stepped " +
                        std::to_string(m_stamps.StepsTaken()) +
                        " times while joined; each time its frames were stamped anew from "
                        "their arrival");
     }
-    m_link.reset();
 }
 
-void JoinedBus::LinkOnline(bool online, bool /*receiving*/) {
-    // Frames that arrive while the interface is offline are not kept.
-    m_exchange.SetAccepting(online);
-}
-
-void JoinedBus::TakeFromLink(std::vector<TimedFrame>& into) {
-    into.clear();
-    m_exchange.TakeReceived(m_received);
-    for (const ServerFrame& received : m_received) {
-        TimedFrame frame;
-        static_cast<CanFrame&>(frame.frame) = received.frame;
-        const uint64_t stepsBefore = m_stamps.StepsTaken();
-        frame.endNs = m_stamps.Received(received);
-        if (m_stamps.StepsTaken() != stepsBefore && m_steppedConnection != received.connection) {
-            m_steppedConnection = received.connection;
-            SayClockStep();
-        }
-        into.push_back(frame);
+uint64_t JoinedBus::Stamp(const LinkFrame& frame) {
+    const uint64_t stepsBefore = m_stamps.StepsTaken();
+    const uint64_t stampNs = m_stamps.Received(frame);
+    if (m_stamps.StepsTaken() != stepsBefore && m_steppedConnection != frame.connection) {
+        m_steppedConnection = frame.connection;
+        SayClockStep();
     }
+    return stampNs;
 }
 
 // Once per connection: a server whose clock steps once often steps again
 // (it sets its time from the network).
 void JoinedBus::SayClockStep() {
-    if (!m_services.log) {
+    if (!Services().log) {
         return;
     }
     const int64_t stepNs = m_stamps.LastStepNs();
@@ -86,7 +62,7 @@ void JoinedBus::SayClockStep() {
                   static_cast<unsigned long long>(size / 1'000'000'000),
                   static_cast<unsigned long long>(size % 1'000'000'000 / 10'000'000),
                   stepNs < 0 ? "back" : "ahead");
-    m_services.log("socketcand " + m_where + ": the server's clock stepped " + seconds +
+    Services().log("socketcand " + m_where + ": the server's clock stepped " + seconds +
                    "; its frames are stamped anew from their arrival");
 }
 

@@ -70,9 +70,9 @@ void ServerStamps::FollowDrift(uint64_t frameOffsetNs, uint64_t receivedNs) {
     m_periodSeen = false;
 }
 
-uint64_t ServerStamps::Received(const ServerFrame& frame) {
+uint64_t ServerStamps::Received(const LinkFrame& frame) {
     // The offset that would stamp this frame at its arrival.
-    const uint64_t frameOffsetNs = frame.receivedNs - frame.serverNs;
+    const uint64_t frameOffsetNs = frame.receivedNs - frame.sourceNs;
     if (frame.connection != m_connection) {
         m_connection = frame.connection;
         NewOffset(frameOffsetNs, frame.receivedNs);
@@ -89,7 +89,7 @@ uint64_t ServerStamps::Received(const ServerFrame& frame) {
         m_confirming = false;
         FollowDrift(frameOffsetNs, frame.receivedNs);
     }
-    return Clamp(frame.serverNs + m_offsetNs);
+    return Clamp(frame.sourceNs + m_offsetNs);
 }
 
 uint64_t ServerStamps::Own(uint64_t nowNs) {

@@ -31,7 +31,7 @@
 
 #include <cstdint>
 
-#include "simulator/joined/ClientExchange.h"
+#include "simulator/link/LinkFrame.h"
 
 namespace zarnsim {
 
@@ -43,7 +43,8 @@ class ServerStamps {
     static constexpr uint64_t kSlewNs = 1'000'000;           // per kSlewPeriodNs
     static constexpr uint64_t kSlewPeriodNs = 1'000'000'000; // of arrival time
 
-    uint64_t Received(const ServerFrame& frame);
+    // A frame with the server's time of it (sourceNs) and its arrival.
+    uint64_t Received(const LinkFrame& frame);
     uint64_t Own(uint64_t nowNs);
 
     // Steps of the server's clock taken since the start, and the last one's

@@ -5,14 +5,14 @@
 namespace zarnsim::net {
 
 bool SocketThread::StartSockets() {
-#ifdef _WIN32
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    if (!m_sockets.Start()) {
         return false;
     }
-    m_socketsStarted = true;
-#endif
-    return m_wake.Open();
+    if (!m_wake.Open()) {
+        m_sockets.End();
+        return false;
+    }
+    return true;
 }
 
 bool SocketThread::Start(std::function<void()> run) {
@@ -27,12 +27,6 @@ void SocketThread::Stop() {
         m_thread.Join();
     }
     m_wake.Close();
-#ifdef _WIN32
-    if (m_socketsStarted) {
-        WSACleanup();
-    }
-#endif
-    m_socketsStarted = false;
 }
 
 } // namespace zarnsim::net

@@ -75,4 +75,37 @@ inline int SelectWidth(Socket highest) {
 }
 #endif
 
+// A user's share of the sockets: Winsock started for as long as it needs
+// them (nothing to start on POSIX). End only once every socket of the user
+// is closed: Winsock's last cleanup resets sockets still open. Never from
+// DllMain, so nothing ends in the destructor.
+class SocketsInUse {
+  public:
+    // False when Winsock did not start (then nothing is to end).
+    bool Start() {
+#ifdef _WIN32
+        if (!m_started) {
+            WSADATA data;
+            m_started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        }
+        return m_started;
+#else
+        return true;
+#endif
+    }
+    void End() {
+#ifdef _WIN32
+        if (m_started) {
+            WSACleanup();
+            m_started = false;
+        }
+#endif
+    }
+
+#ifdef _WIN32
+  private:
+    bool m_started = false;
+#endif
+};
+
 } // namespace zarnsim::net

@@ -270,6 +270,8 @@ void SocketcandServer::Stop() {
         m_loop->CloseAll();
         m_loop.reset();
     }
+    // Only now that every socket is closed: the last cleanup resets any open.
+    m_thread.EndSockets();
 }
 
 } // namespace zarnsim::socketcand

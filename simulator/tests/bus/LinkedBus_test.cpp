@@ -1,40 +1,87 @@
-// What every real bus reached over a link shares, on a trivial kind whose
-// link is two vectors: the periodic request keeps its period on the
-// library's clock whatever the kind's stamps do, and going offline says
-// what was cut.
+// What every real bus reached over a link shares, on a trivial kind: a
+// session that is up at once and writes each frame of the library's as its
+// identifier and a newline, over a stand-in transport. The periodic request
+// keeps its period on the library's clock whatever the kind's stamps do, and
+// going offline says what was cut.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "simulator/bus/LinkedBus.h"
+#include "simulator/tests/support/RealTime.h"
+#include "simulator/tests/support/StandInTransport.h"
 
 namespace zarnsim {
 namespace {
 
+using test::Eventually;
+
 constexpr uint64_t kMs = 1'000'000;
 
-// A link that takes every frame, and whose own frames' stamps run ahead of
-// the clock by `aheadNs` (as a joined bus's did after a TCP stall).
-class TrivialBus : public LinkedBus {
+// Up at once; "123\n" for each frame of the library's; reads nothing.
+class TrivialSession : public LinkSession {
   public:
-    TrivialBus(const SimConfig& config, uint64_t aheadNs) : LinkedBus(config), m_aheadNs(aheadNs) {}
-    void Close() override { CloseBus(); }
-
-    std::vector<CanFrame> forwarded;
-    std::vector<TimedFrame> received; // handed over at the next AdvanceTo
-
-  private:
-    bool Forward(const CanFrame& frame) override {
-        forwarded.push_back(frame);
+    void Received(std::string_view, uint64_t) override {}
+    void Tick(uint64_t) override {}
+    uint64_t NextCheckNs() const override { return ~0ull; }
+    bool NextWrite(std::string& out, uint64_t) override {
+        if (m_writes.empty()) {
+            return false;
+        }
+        out = m_writes.front();
+        m_writes.pop_front();
         return true;
     }
-    void TakeFromLink(std::vector<TimedFrame>& into) override {
-        into.swap(received);
-        received.clear();
+    bool Up() const override { return true; }
+    bool Failed() const override { return false; }
+    const std::string& FailReason() const override { return m_reason; }
+    void Send(const CanFrame& frame) override {
+        char line[16];
+        std::snprintf(line, sizeof line, "%X\n", static_cast<unsigned>(frame.id));
+        m_writes.push_back(line);
     }
+    void TakeFrames(std::vector<LinkFrame>& into) override { into.clear(); }
+    void TakeSaid(std::vector<std::string>& into) override { into.clear(); }
+    void End(uint64_t) override {}
+
+  private:
+    std::deque<std::string> m_writes;
+    std::string m_reason;
+};
+
+class TrivialKind : public LinkKind {
+  public:
+    explicit TrivialKind(std::shared_ptr<test::FarEnd> far) : m_far(std::move(far)) {}
+    std::string Name() const override { return "trivial"; }
+    std::string LossText(const std::string& reason) const override { return reason; }
+    std::string DownText() const override { return "down"; }
+    std::unique_ptr<net::LinkTransport> MakeTransport() override { return m_far->Maker()(); }
+    std::unique_ptr<LinkSession> NewSession(uint64_t, uint64_t, uint32_t) override {
+        return std::make_unique<TrivialSession>();
+    }
+    std::string SummaryPart() const override { return ""; }
+
+  private:
+    std::shared_ptr<test::FarEnd> m_far;
+};
+
+// The trivial kind whose own frames' stamps run ahead of the clock by
+// `aheadNs` (as a joined bus's did after a TCP stall).
+class TrivialBus : public LinkedBus {
+  public:
+    TrivialBus(const SimConfig& config, std::shared_ptr<test::FarEnd> far, uint64_t aheadNs)
+        : LinkedBus(config, BusServices{test::SteadyNs, {}, {}},
+                    std::make_unique<TrivialKind>(std::move(far))),
+          m_aheadNs(aheadNs) {}
+
+  private:
+    uint64_t Stamp(const LinkFrame& frame) override { return frame.receivedNs; }
     uint64_t StampOwn(uint64_t nowNs) override { return nowNs + m_aheadNs; }
-    void LinkOnline(bool, bool) override {}
 
     uint64_t m_aheadNs;
 };
@@ -44,6 +91,14 @@ struct Sequences : BusSink {
     void FrameCarried(const TimedFrame&) override {}
     void SequenceDone(const std::vector<TimedFrame>& frames) override { done.push_back(frames); }
 };
+
+size_t Lines(const std::string& written, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = written.find(line); at != std::string::npos; at = written.find(line, at + 1)) {
+        ++count;
+    }
+    return count;
+}
 
 RequestDefinition DemoRequest() {
     RequestDefinition request;
@@ -58,7 +113,8 @@ RequestDefinition DemoRequest() {
 TEST(LinkedBus, ThePeriodicRequestKeepsItsPeriodOnTheLibrarysClockWhateverTheStamps) {
     for (const uint64_t aheadNs : {uint64_t{0}, 1000 * kMs}) {
         SimConfig config;
-        TrivialBus bus(config, aheadNs);
+        auto far = std::make_shared<test::FarEnd>();
+        TrivialBus bus(config, far, aheadNs);
         Sequences sink;
         ASSERT_TRUE(bus.Open(sink));
         bus.GoOnline(1000 * kMs, OnlineRate{500000, true});
@@ -69,7 +125,8 @@ TEST(LinkedBus, ThePeriodicRequestKeepsItsPeriodOnTheLibrarysClockWhateverTheSta
             bus.AdvanceTo(nowNs);
             nowNs = std::max(bus.NextSendNs(), nowNs) + kMs / 2;
         }
-        EXPECT_EQ(bus.forwarded.size(), 100u) << "stamps ahead by " << aheadNs / kMs << " ms";
+        EXPECT_TRUE(Eventually([&] { return Lines(far->Written(), "101\n") == 100; }))
+            << "stamps ahead by " << aheadNs / kMs << " ms: " << Lines(far->Written(), "101\n");
         bus.Close();
     }
 }
@@ -77,19 +134,15 @@ TEST(LinkedBus, ThePeriodicRequestKeepsItsPeriodOnTheLibrarysClockWhateverTheSta
 TEST(LinkedBus, ARequestCycleUnderWayAtGoOfflineIsReportedCut) {
     SimConfig config; // one unit, answering on 541
     config.units = {{0x541, {}}};
-    TrivialBus bus(config, 0);
+    TrivialBus bus(config, std::make_shared<test::FarEnd>(), 0);
     Sequences sink;
     ASSERT_TRUE(bus.Open(sink));
     bus.GoOnline(1000 * kMs, OnlineRate{500000, true});
     const RequestDefinition request = DemoRequest();
     bus.SwitchPeriodicRequest(&request, 2000 * kMs, 1000 * kMs);
     bus.AdvanceTo(1000 * kMs);
-    TimedFrame answer;
-    answer.frame.id = 0x541;
-    answer.endNs = 1002 * kMs;
-    bus.received.push_back(answer);
     bus.AdvanceTo(1003 * kMs);
-    // Its window is still open: more answers could come.
+    // Its window is still open: answers could come.
     const OfflineEdge edge = bus.GoOffline(1004 * kMs);
     EXPECT_TRUE(edge.cycleCut);
     EXPECT_EQ(edge.ownFramesNotSent, 0u) << "the link carries what it was handed";

@@ -30,8 +30,8 @@ void ExpectStamps(const std::vector<Step>& steps, ServerStamps& stamps) {
     for (const Step& step : steps) {
         const uint64_t stamp =
             step.own ? stamps.Own(step.receivedMs * kMs)
-                     : stamps.Received(ServerFrame{
-                           {}, step.serverMs * kMs, step.receivedMs * kMs, step.connection});
+                     : stamps.Received(LinkFrame{
+                           {}, step.receivedMs * kMs, step.serverMs * kMs, step.connection});
         EXPECT_EQ(stamp, step.stampMs * kMs) << "server " << step.serverMs - kS0;
     }
 }
@@ -114,8 +114,7 @@ TEST(ServerStamps, NeverAfterArrivalAndOnlyRealStepsAreSteps) {
         // Frames are taken in the order they arrive (a burst's at once).
         for (uint64_t sent = kS; sent < c.durationNs; sent += c.periodNs) {
             const uint64_t reached = c.arrival(sent);
-            const uint64_t stamp =
-                stamps.Received(ServerFrame{{}, c.serverClock(sent), reached, 1});
+            const uint64_t stamp = stamps.Received(LinkFrame{{}, reached, c.serverClock(sent), 1});
             ASSERT_GE(stamp, last) << c.name;
             last = stamp;
             worstAheadNs = std::max(worstAheadNs, stamp > reached ? stamp - reached : 0);

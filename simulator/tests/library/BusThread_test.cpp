@@ -28,11 +28,18 @@ struct SharedClock {
 };
 
 // Jumps the clock to each deadline instead of waiting, for `spanNs` from its
-// making; then waits for real until woken (the end).
+// making; then waits for real until woken (the end). Held, it jumps nothing
+// until released: the test's calls come first.
 class JumpingWaiter : public BusWaiter {
   public:
-    JumpingWaiter(SharedClock& clock, uint64_t spanNs)
-        : m_clock(clock), m_untilNs(clock() + spanNs) {}
+    JumpingWaiter(SharedClock& clock, uint64_t spanNs, bool held)
+        : m_clock(clock), m_untilNs(clock() + spanNs), m_held(held) {}
+
+    void Release() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_held = false;
+        m_changed.notify_all();
+    }
 
     void Wake() override {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -41,6 +48,7 @@ class JumpingWaiter : public BusWaiter {
     }
     void WaitUntil(uint64_t deadlineNs) override {
         std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [this] { return !m_held; });
         if (deadlineNs <= m_untilNs) {
             deadlines.push_back(deadlineNs);
             if (deadlineNs > m_clock.nowNs) {
@@ -67,13 +75,14 @@ class JumpingWaiter : public BusWaiter {
     const uint64_t m_untilNs;
     std::mutex m_lock;
     std::condition_variable m_changed;
+    bool m_held;
     bool m_woken = false;
     bool m_done = false;
 };
 
 struct DeviceOnItsClock {
-    DeviceOnItsClock(SimConfig configuration, uint64_t spanNs)
-        : config(std::move(configuration)), waiter(new JumpingWaiter(clock, spanNs)),
+    DeviceOnItsClock(SimConfig configuration, uint64_t spanNs, bool held = false)
+        : config(std::move(configuration)), waiter(new JumpingWaiter(clock, spanNs, held)),
           device(
               std::ref(clock),
               [this] {
@@ -120,7 +129,7 @@ TEST(BusThread, TheBusMovesWithoutCallsAndNoTwoWakesComeWithin1Ms) {
 TEST(BusThread, ThePeriodicRequestGoesOutEveryPeriodWithoutCalls) {
     SimConfig config;
     config.virtualNodes = false;
-    DeviceOnItsClock t(config, 7000 * kMs);
+    DeviceOnItsClock t(config, 7000 * kMs, true);
     int32_t handle = 0;
     ASSERT_EQ(t.device.Init("ZARN32.DLL"), SimStatus::Ok);
     ASSERT_EQ(t.device.Open(5, 0, 0, 0, &handle), SimStatus::Ok);
@@ -130,6 +139,7 @@ TEST(BusThread, ThePeriodicRequestGoesOutEveryPeriodWithoutCalls) {
     ASSERT_EQ(t.device.DefineRequestData(0x101, 0xFE, 0x81, 0, 0, 0, 0x12), SimStatus::Ok);
     const uint64_t onNs = t.clock();
     ASSERT_EQ(t.device.SetPeriodicRequest(1, 2000), SimStatus::Ok);
+    t.waiter->Release();
     t.waiter->AwaitDone();
 
     std::vector<uint64_t> requestEnds;

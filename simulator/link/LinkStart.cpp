@@ -1,4 +1,4 @@
-#include "simulator/bus/LinkStart.h"
+#include "simulator/link/LinkStart.h"
 
 #include <chrono>
 #include <utility>

@@ -3,7 +3,7 @@
 // frames received (whole and split at every byte) and their stamps; the
 // library's frames with their answers; the status polls. Every command
 // written is checked to be whole, and never a bare CR or Z.
-#include "simulator/slcan/AdapterSession.h"
+#include "simulator/slcan/SlcanSession.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ struct Port {
     }
     std::vector<CanFrame> TakeFrames() {
         std::vector<AdapterFrame> frames;
-        session.TakeFrames(frames);
+        session.TakeAdapterFrames(frames);
         std::vector<CanFrame> taken;
         for (const AdapterFrame& frame : frames) {
             taken.push_back(frame.frame);
@@ -85,7 +85,7 @@ struct Port {
         return taken;
     }
 
-    AdapterSession session;
+    SlcanSession session;
     uint64_t nowNs = 0;
     std::vector<std::string> writes;
 };
@@ -126,7 +126,7 @@ Port Online(bool silent, ChannelMode mode = ChannelMode::Normal) {
     return port;
 }
 
-TEST(SlcanAdapterSession, OpenSequence) {
+TEST(SlcanSession, OpenSequence) {
     struct Step {
         uint64_t ms;
         std::string bytes;
@@ -218,7 +218,7 @@ TEST(SlcanAdapterSession, OpenSequence) {
     }
 }
 
-TEST(SlcanAdapterSession, OpenEndsWithinItsTime) {
+TEST(SlcanSession, OpenEndsWithinItsTime) {
     {
         SCOPED_TRACE("the last V answered: the rate still gets its wait");
         Port port;
@@ -231,7 +231,7 @@ TEST(SlcanAdapterSession, OpenEndsWithinItsTime) {
     {
         SCOPED_TRACE("less time, nothing answers");
         Port port;
-        port.session = AdapterSession(500000, 200 * kMs);
+        port.session = SlcanSession(500000, 200 * kMs);
         port.RunUntil(199);
         EXPECT_TRUE(port.session.Opening());
         port.RunUntil(200);
@@ -241,7 +241,7 @@ TEST(SlcanAdapterSession, OpenEndsWithinItsTime) {
     {
         SCOPED_TRACE("less time, the rate unanswered at the end: the open stands");
         Port port;
-        port.session = AdapterSession(500000, 200 * kMs);
+        port.session = SlcanSession(500000, 200 * kMs);
         port.Read(100, "\r");
         port.Read(150, "V1013\r");
         port.RunUntil(200);
@@ -253,7 +253,7 @@ TEST(SlcanAdapterSession, OpenEndsWithinItsTime) {
     }
 }
 
-TEST(SlcanAdapterSession, RateWithoutACommandFailsAtOnce) {
+TEST(SlcanSession, RateWithoutACommandFailsAtOnce) {
     Port port(300000);
     port.RunUntil(10);
     EXPECT_TRUE(port.session.Failed());
@@ -264,7 +264,7 @@ TEST(SlcanAdapterSession, RateWithoutACommandFailsAtOnce) {
     EXPECT_FALSE(port.session.GoOnline(ChannelMode::Normal, true, port.nowNs));
 }
 
-TEST(SlcanAdapterSession, GoingOnAndOffTheBus) {
+TEST(SlcanSession, GoingOnAndOffTheBus) {
     struct Case {
         const char* name;
         bool silent;
@@ -308,7 +308,7 @@ TEST(SlcanAdapterSession, GoingOnAndOffTheBus) {
     }
 }
 
-TEST(SlcanAdapterSession, ReceivedLinesWholeAndSplitAtEveryByte) {
+TEST(SlcanSession, ReceivedLinesWholeAndSplitAtEveryByte) {
     const std::string tooLong = "t1238" + std::string(21, '0') + "\r"; // longer than a frame
     const std::string notText("t12\x01\x33\x30\r", 7);                 // a byte that is not text
     const std::string stream = std::string("t1232AA55\r"               // a frame
@@ -356,7 +356,7 @@ TEST(SlcanAdapterSession, ReceivedLinesWholeAndSplitAtEveryByte) {
     read(0, 1);
 }
 
-TEST(SlcanAdapterSession, StampsOfOneReadAndTheWrap) {
+TEST(SlcanSession, StampsOfOneReadAndTheWrap) {
     Port port = Online(false);
     struct Case {
         uint64_t arrivalMs;
@@ -375,7 +375,7 @@ TEST(SlcanAdapterSession, StampsOfOneReadAndTheWrap) {
         SCOPED_TRACE(c.bytes);
         port.Read(c.arrivalMs, c.bytes);
         std::vector<AdapterFrame> frames;
-        port.session.TakeFrames(frames);
+        port.session.TakeAdapterFrames(frames);
         ASSERT_EQ(frames.size(), c.stampsMs.size());
         for (size_t i = 0; i < frames.size(); ++i) {
             EXPECT_EQ(frames[i].stampNs, c.stampsMs[i] * kMs) << i;
@@ -384,7 +384,7 @@ TEST(SlcanAdapterSession, StampsOfOneReadAndTheWrap) {
     }
 }
 
-TEST(SlcanAdapterSession, SendingWithAnswers) {
+TEST(SlcanSession, SendingWithAnswers) {
     struct Case {
         const char* name;
         std::string answer; // empty: none
@@ -401,7 +401,7 @@ TEST(SlcanAdapterSession, SendingWithAnswers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Port port = Online(false);
-        EXPECT_EQ(port.session.Send(frame), AdapterSession::SendResult::Queued);
+        EXPECT_EQ(port.session.SendFrame(frame), SlcanSession::SendResult::Queued);
         port.RunUntil(2100);
         EXPECT_EQ(port.TakeWrites(), std::vector<std::string>{"t1232AA55\r"});
         if (!c.answer.empty()) {
@@ -420,13 +420,13 @@ TEST(SlcanAdapterSession, SendingWithAnswers) {
     }
 }
 
-TEST(SlcanAdapterSession, RefusalsSaidOnceAndCounted) {
+TEST(SlcanSession, RefusalsSaidOnceAndCounted) {
     const CanFrame frame{0x100, Std, 1, {0x01}};
     {
         SCOPED_TRACE("frames refused");
         Port port = Online(false);
-        port.session.Send(frame);
-        port.session.Send(frame);
+        port.session.SendFrame(frame);
+        port.session.SendFrame(frame);
         port.Read(2100, "\a\a");
         EXPECT_EQ(port.session.Counters().framesRefused, 2u);
         EXPECT_EQ(port.TakeEventKinds(),
@@ -435,8 +435,8 @@ TEST(SlcanAdapterSession, RefusalsSaidOnceAndCounted) {
     {
         SCOPED_TRACE("listen only");
         Port port = Online(false, ChannelMode::ListenOnly);
-        EXPECT_EQ(port.session.Send(frame), AdapterSession::SendResult::ListenOnly);
-        EXPECT_EQ(port.session.Send(frame), AdapterSession::SendResult::ListenOnly);
+        EXPECT_EQ(port.session.SendFrame(frame), SlcanSession::SendResult::ListenOnly);
+        EXPECT_EQ(port.session.SendFrame(frame), SlcanSession::SendResult::ListenOnly);
         port.RunUntil(2100);
         EXPECT_TRUE(port.TakeWrites().empty());
         EXPECT_EQ(port.session.Counters().sendsListenOnly, 2u);
@@ -448,7 +448,7 @@ TEST(SlcanAdapterSession, RefusalsSaidOnceAndCounted) {
         Port port = OpenAnswering();
         for (int round = 0; round < 2; ++round) {
             port.session.GoOnline(ChannelMode::Normal, false, port.nowNs);
-            EXPECT_EQ(port.session.Send(frame), AdapterSession::SendResult::Closed);
+            EXPECT_EQ(port.session.SendFrame(frame), SlcanSession::SendResult::Closed);
             port.RunUntil(port.nowNs / kMs + 3000); // no status polls either
             port.session.GoOffline();
         }
@@ -463,7 +463,7 @@ TEST(SlcanAdapterSession, RefusalsSaidOnceAndCounted) {
         port.session.GoOnline(ChannelMode::Normal, true, port.nowNs);
         port.Read(10, "\a");
         EXPECT_FALSE(port.session.ChannelOpen());
-        EXPECT_EQ(port.session.Send(frame), AdapterSession::SendResult::Closed);
+        EXPECT_EQ(port.session.SendFrame(frame), SlcanSession::SendResult::Closed);
         port.Read(20, "t1230\r");
         port.RunUntil(3000);
         EXPECT_EQ(port.TakeWrites(), std::vector<std::string>{"O\r"}); // no polls, no frame
@@ -477,10 +477,11 @@ TEST(SlcanAdapterSession, RefusalsSaidOnceAndCounted) {
     }
 }
 
-TEST(SlcanAdapterSession, SilentFirmwareAwaitsNoAnswers) {
+TEST(SlcanSession, SilentFirmwareAwaitsNoAnswers) {
     Port port = Online(true);
     for (uint32_t id = 1; id <= 3; ++id) {
-        EXPECT_EQ(port.session.Send(CanFrame{id, Std, 0, {}}), AdapterSession::SendResult::Queued);
+        EXPECT_EQ(port.session.SendFrame(CanFrame{id, Std, 0, {}}),
+                  SlcanSession::SendResult::Queued);
     }
     port.RunUntil(6000);
     // The status read once: not answered, so never again.
@@ -494,7 +495,7 @@ TEST(SlcanAdapterSession, SilentFirmwareAwaitsNoAnswers) {
     EXPECT_EQ(port.session.NextCheckNs(), UINT64_MAX);
 }
 
-TEST(SlcanAdapterSession, StatusChangesSaidOnce) {
+TEST(SlcanSession, StatusChangesSaidOnce) {
     Port port = Online(false);
     struct Poll {
         std::string answer; // empty: none
@@ -559,7 +560,7 @@ TEST(SlcanAdapterSession, StatusChangesSaidOnce) {
               std::vector<AdapterEvent::Kind>{AdapterEvent::Kind::StatusChanged});
 }
 
-TEST(SlcanAdapterSession, StatusRefusedFromTheStart) {
+TEST(SlcanSession, StatusRefusedFromTheStart) {
     Port port = Online(false);
     port.RunUntil(3000);
     EXPECT_EQ(port.TakeWrites(), std::vector<std::string>{"F\r"});
@@ -573,14 +574,14 @@ TEST(SlcanAdapterSession, StatusRefusedFromTheStart) {
     EXPECT_EQ(events[0].text, "the adapter refuses F (BEL): the bus status is not read");
 }
 
-TEST(SlcanAdapterSession, AnswersInTheOrderOfTheCommands) {
+TEST(SlcanSession, AnswersInTheOrderOfTheCommands) {
     Port port = Online(false);
     const CanFrame a{0x00A, Std, 0, {}};
     const CanFrame b{0x00B, Std, 0, {}};
     port.RunUntil(2999);
-    port.session.Send(a);
+    port.session.SendFrame(a);
     port.RunUntil(3000); // A written, then the status poll
-    port.session.Send(b);
+    port.session.SendFrame(b);
     port.RunUntil(3001);
     EXPECT_EQ(port.TakeWrites(), (std::vector<std::string>{"t00A0\r", "F\r", "t00B0\r"}));
     port.Read(3010, "F00\r"); // A's answer was lost
@@ -592,30 +593,30 @@ TEST(SlcanAdapterSession, AnswersInTheOrderOfTheCommands) {
     EXPECT_EQ(port.session.Counters().framesUnanswered, 1u);
 }
 
-TEST(SlcanAdapterSession, AwaitedAnswersAreBounded) {
+TEST(SlcanSession, AwaitedAnswersAreBounded) {
     Port port = Online(false);
-    const size_t count = AdapterSession::kMaxAwaited + 1;
+    const size_t count = SlcanSession::kMaxAwaited + 1;
     for (size_t i = 0; i < count; ++i) {
-        port.session.Send(CanFrame{0x100, Std, 0, {}});
+        port.session.SendFrame(CanFrame{0x100, Std, 0, {}});
     }
     port.Drain();
     EXPECT_EQ(port.TakeWrites().size(), count);
     EXPECT_EQ(port.session.Counters().framesUnanswered, 1u); // the oldest, no longer awaited
     std::string answers;
-    for (size_t i = 0; i < AdapterSession::kMaxAwaited; ++i) {
+    for (size_t i = 0; i < SlcanSession::kMaxAwaited; ++i) {
         answers += "z\r";
     }
     port.Read(2100, answers);
-    EXPECT_EQ(port.session.Counters().framesConfirmed, AdapterSession::kMaxAwaited);
+    EXPECT_EQ(port.session.Counters().framesConfirmed, SlcanSession::kMaxAwaited);
     EXPECT_EQ(port.session.Counters().unexpectedAnswers, 0u);
 }
 
-TEST(SlcanAdapterSession, SummaryOfTheLibrarysFrames) {
+TEST(SlcanSession, SummaryOfTheLibrarysFrames) {
     Port port = Online(false);
     EXPECT_EQ(port.session.Summary(), "nothing received or sent");
-    port.session.Send(CanFrame{0x100, Std, 0, {}});
-    port.session.Send(CanFrame{0x101, Std, 0, {}});
-    port.session.Send(CanFrame{0x102, Std, 0, {}});
+    port.session.SendFrame(CanFrame{0x100, Std, 0, {}});
+    port.session.SendFrame(CanFrame{0x101, Std, 0, {}});
+    port.session.SendFrame(CanFrame{0x102, Std, 0, {}});
     port.Read(2100, "z\r\a");
     port.RunUntil(2700);
     EXPECT_EQ(port.session.Summary(), "frames sent 3, frames confirmed 1, "

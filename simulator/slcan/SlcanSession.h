@@ -1,10 +1,11 @@
 // The library's conversation with an slcan (LAWICEL) adapter on a COM port,
-// without the port: the bytes read go in with the time they came, the
-// commands to write come out, and the port's thread takes the received
-// frames, the things to say and the counters. Time comes in with every call,
-// so the whole of it runs in tests without a clock or a port.
+// without the port: one session of the adapter's link (link/LinkSession.h).
+// The bytes read go in with the time they came, the commands to write come
+// out, and the link's thread takes the received frames, the things to say
+// and the counters. Time comes in with every call, so the whole of it runs in
+// tests without a clock or a port.
 //
-//   AdapterSession s(500000, now + 3 s)       NextWrite -> "C\r"
+//   SlcanSession s(500000, now + 3 s)          NextWrite -> "C\r"
 //   Received("\r")         (CR: this adapter answers commands) NextWrite -> "V\r"
 //   Received("V1013\r")                        NextWrite -> "S6\r"
 //   Received("\r")                             -> Open()
@@ -46,6 +47,7 @@
 #include <vector>
 
 #include "base/CanFrame.h"
+#include "simulator/link/LinkSession.h"
 #include "simulator/slcan/SlcanLines.h"
 #include "simulator/slcan/SlcanStamps.h"
 
@@ -90,7 +92,7 @@ struct AdapterCounters {
     uint64_t unexpectedAnswers = 0;   // CR, BEL, z, Z, V…, F… that no command awaited
 };
 
-class AdapterSession {
+class SlcanSession : public LinkSession {
   public:
     static constexpr uint64_t kAnswerWaitNs = 500'000'000;
     static constexpr uint64_t kStatusPeriodNs = 1'000'000'000;
@@ -99,26 +101,30 @@ class AdapterSession {
 
     // Starts opening (the first write is C, its answer awaited from its
     // NextWrite); the open must end by openEndNs. A rate without a standard
-    // command fails at once.
-    AdapterSession(uint32_t bitRate, uint64_t openEndNs);
+    // command fails at once. `mode` is how the channel opens when the link
+    // follows the bus (FollowChannel); the session is the link's number
+    // `connection`, and its summary goes to `summaries` at its End, when given.
+    SlcanSession(uint32_t bitRate, uint64_t openEndNs, ChannelMode mode = ChannelMode::Normal,
+                 uint32_t connection = 1, std::vector<std::string>* summaries = nullptr);
 
     // Bytes read from the port at nowNs.
-    void Received(std::string_view bytes, uint64_t nowNs);
+    void Received(std::string_view bytes, uint64_t nowNs) override;
     // Answers not come in time, the open's end, the status poll.
-    void Tick(uint64_t nowNs);
+    void Tick(uint64_t nowNs) override;
     // When Tick has something to check next; UINT64_MAX for nothing.
-    uint64_t NextCheckNs() const;
+    uint64_t NextCheckNs() const override;
 
     // The next command to write, whole with its CR, into `out` (cleared
     // first); false when none. Its answer is awaited from nowNs.
-    bool NextWrite(std::string& out, uint64_t nowNs);
+    bool NextWrite(std::string& out, uint64_t nowNs) override;
     size_t PendingWrites() const { return m_writes.size(); }
 
     bool Opening() const { return m_phase == Phase::Opening; }
     bool Open() const { return m_phase == Phase::Open; }
-    bool Failed() const { return m_phase == Phase::Failed; }
+    bool Up() const override { return Open(); }
+    bool Failed() const override { return m_phase == Phase::Failed; }
     // Why opening failed, for "ZARNAPI simulator: slcan COM5: <reason>".
-    const std::string& FailReason() const { return m_failReason; }
+    const std::string& FailReason() const override { return m_failReason; }
     // The adapter's answer to V ("V1013", or a firmware's own text).
     const std::string& Version() const { return m_version; }
     // Whether the adapter answers commands with CR or BEL.
@@ -134,14 +140,25 @@ class AdapterSession {
     // Online at the adapter's rate, O or L written and not refused.
     bool ChannelOpen() const { return m_channelOpen; }
 
+    // The channel as the link's bus wants it: O (or L) at the adapter's
+    // rate, closed offline and at another rate.
+    void FollowChannel(LinkChannel wanted, uint64_t nowNs) override;
+
     enum class SendResult { Queued, ListenOnly, Closed };
-    SendResult Send(const CanFrame& frame);
+    SendResult SendFrame(const CanFrame& frame);
+    void Send(const CanFrame& frame) override { SendFrame(frame); }
 
     // The frames received since the last call, in order, moved into `into`
-    // (cleared first).
-    void TakeFrames(std::vector<AdapterFrame>& into);
-    // What to say since the last call, moved into `into` (cleared first).
+    // (cleared first): with the adapter's stamps, or for the link, stamped
+    // on the library's clock.
+    void TakeAdapterFrames(std::vector<AdapterFrame>& into);
+    void TakeFrames(std::vector<LinkFrame>& into) override;
+    // What to say since the last call, moved into `into` (cleared first):
+    // the events, or for the link their texts.
     void TakeEvents(std::vector<AdapterEvent>& into);
+    void TakeSaid(std::vector<std::string>& into) override;
+    // The channel closed (C) if open, and the summary handed on.
+    void End(uint64_t nowNs) override;
 
     const AdapterCounters& Counters() const { return m_counters; }
     // The StatusFlag bits last read (0 when offline or never read).
@@ -183,6 +200,9 @@ class AdapterSession {
     bool Polling() const;
 
     uint32_t m_bitRate;
+    ChannelMode m_linkMode;
+    uint32_t m_connection;
+    std::vector<std::string>* m_summaries;
     std::string m_rateCommand;
     Phase m_phase = Phase::Opening;
     OpenStep m_step = OpenStep::Close;

@@ -19,11 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "simulator/socketcand/server/SocketcandServer.h"
+#include "simulator/link/LinkRunner.h"
 #include "simulator/platform/Sockets.h"
-#include "simulator/joined/ClientExchange.h"
-#include "simulator/joined/SocketcandClient.h"
+#include "simulator/socketcand/client/SocketcandClient.h"
+#include "simulator/socketcand/server/SocketcandServer.h"
 #include "simulator/tests/support/LoopbackServer.h"
+#include "simulator/tests/support/RealTime.h"
 #include "simulator/tests/support/SimTestSupport.h"
 
 namespace zarnsim {
@@ -31,11 +32,7 @@ namespace {
 
 using namespace net;
 
-uint64_t SteadyNs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
+using test::SteadyNs;
 
 // What the libraries say on their log, for the test to look through.
 struct Said {
@@ -109,16 +106,9 @@ void JoinTo(Library& b, uint16_t port, const std::string& bus = "zarn0",
     b.config.joinedBusName = bus;
 }
 
-// Calls `step` every 10 ms until it is true, at most `tries` times: the
-// frames cross two threads and a socket.
+// The frames cross two threads and a socket: up to 5 s.
 bool Eventually(const std::function<bool()>& step, int tries = 500) {
-    for (int i = 0; i < tries; ++i) {
-        if (step()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return test::Eventually(step, tries);
 }
 
 std::optional<std::vector<uint8_t>> RowData(const OnlineData& data, uint8_t row) {
@@ -353,28 +343,29 @@ TEST(SocketcandClient, AServerThatGoesAwayIsJoinedAgain) {
     EXPECT_TRUE(b.said.Has("2 of the library's frames could not be sent")) << b.said.All();
 }
 
-// The client alone over loopback: what it hands over, what it says.
+// The client alone over loopback, run by a link's runner: what it hands
+// over, what it says.
 struct ClientOnly {
-    explicit ClientOnly(socketcand::SocketcandClient::Target target,
-                        socketcand::SocketcandClient::Resolver resolve = {})
-        : client(
-              SteadyNs, [this](const std::string& s) { said.Add(s); }, std::move(target),
-              std::move(resolve)) {
+    explicit ClientOnly(socketcand::SocketcandClient::Target target, net::Resolver resolve = {})
+        : kind(SteadyNs, std::move(target), {}, std::move(resolve)),
+          client(
+              SteadyNs, [this](const std::string& s) { said.Add(s); }, kind) {
         exchange.SetAccepting(true);
     }
     ~ClientOnly() { client.Stop(); }
     // Whether a frame with this first data byte has come.
     bool Received(uint8_t data) {
-        std::vector<ServerFrame> frames;
+        std::vector<LinkFrame> frames;
         exchange.TakeReceived(frames);
-        for (const ServerFrame& frame : frames) {
+        for (const LinkFrame& frame : frames) {
             seen.push_back(frame.frame.data[0]);
         }
         return std::find(seen.begin(), seen.end(), data) != seen.end();
     }
     Said said;
-    ClientExchange exchange;
-    socketcand::SocketcandClient client;
+    LinkExchange exchange;
+    socketcand::SocketcandClient kind;
+    LinkRunner client;
     std::vector<uint8_t> seen;
 };
 

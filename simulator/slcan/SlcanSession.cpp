@@ -1,4 +1,4 @@
-#include "simulator/slcan/AdapterSession.h"
+#include "simulator/slcan/SlcanSession.h"
 
 #include <limits>
 #include <optional>
@@ -15,8 +15,10 @@ using Kind = SlcanLine::Kind;
 
 } // namespace
 
-AdapterSession::AdapterSession(uint32_t bitRate, uint64_t openEndNs)
-    : m_bitRate(bitRate), m_openEndNs(openEndNs) {
+SlcanSession::SlcanSession(uint32_t bitRate, uint64_t openEndNs, ChannelMode mode,
+                           uint32_t connection, std::vector<std::string>* summaries)
+    : m_bitRate(bitRate), m_linkMode(mode), m_connection(connection), m_summaries(summaries),
+      m_openEndNs(openEndNs) {
     const std::optional<std::string> rate = RateCommand(bitRate);
     if (!rate) {
         Fail("the rate " + std::to_string(bitRate) + " is not one of the adapter's (" +
@@ -27,11 +29,11 @@ AdapterSession::AdapterSession(uint32_t bitRate, uint64_t openEndNs)
     Queue(kCloseCommand, Command::OpenClose, true);
 }
 
-void AdapterSession::Queue(std::string text, Command command, bool awaited) {
+void SlcanSession::Queue(std::string text, Command command, bool awaited) {
     m_writes.push_back(Write{std::move(text), command, awaited, m_generation});
 }
 
-bool AdapterSession::NextWrite(std::string& out, uint64_t nowNs) {
+bool SlcanSession::NextWrite(std::string& out, uint64_t nowNs) {
     out.clear();
     if (m_writes.empty()) {
         return false;
@@ -53,7 +55,7 @@ bool AdapterSession::NextWrite(std::string& out, uint64_t nowNs) {
     return true;
 }
 
-void AdapterSession::Received(std::string_view bytes, uint64_t nowNs) {
+void SlcanSession::Received(std::string_view bytes, uint64_t nowNs) {
     if (Failed() || bytes.empty()) {
         return;
     }
@@ -71,7 +73,7 @@ void AdapterSession::Received(std::string_view bytes, uint64_t nowNs) {
     m_stamps.StampRead(m_frames, first, nowNs);
 }
 
-void AdapterSession::HandleLine(const std::string& line, uint64_t nowNs) {
+void SlcanSession::HandleLine(const std::string& line, uint64_t nowNs) {
     const SlcanLine parsed = ParseSlcanLine(line);
     switch (parsed.kind) {
     case Kind::Frame:
@@ -105,7 +107,7 @@ void AdapterSession::HandleLine(const std::string& line, uint64_t nowNs) {
     }
 }
 
-bool AdapterSession::Fits(Command command, SlcanLine::Kind kind) {
+bool SlcanSession::Fits(Command command, SlcanLine::Kind kind) {
     if (kind == Kind::Refused) {
         return true;
     }
@@ -125,7 +127,7 @@ bool AdapterSession::Fits(Command command, SlcanLine::Kind kind) {
     return kind == Kind::Done;
 }
 
-void AdapterSession::Answer(const SlcanLine& parsed, const std::string& line, uint64_t nowNs) {
+void SlcanSession::Answer(const SlcanLine& parsed, const std::string& line, uint64_t nowNs) {
     size_t match = 0;
     while (match < m_awaited.size() && !Fits(m_awaited[match].command, parsed.kind)) {
         ++match;
@@ -150,8 +152,8 @@ void AdapterSession::Answer(const SlcanLine& parsed, const std::string& line, ui
     }
 }
 
-void AdapterSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
-                              const std::string& line, uint64_t nowNs) {
+void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
+                            const std::string& line, uint64_t nowNs) {
     const bool refused = parsed.kind == Kind::Refused;
     const bool current = awaited.generation == m_generation && m_online;
     switch (awaited.command) {
@@ -234,7 +236,7 @@ void AdapterSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
     }
 }
 
-void AdapterSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
+void SlcanSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
     switch (awaited.command) {
     case Command::OpenClose:
         ++m_counters.commandsUnanswered;
@@ -274,13 +276,13 @@ void AdapterSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
     }
 }
 
-void AdapterSession::AskVersion() {
+void SlcanSession::AskVersion() {
     m_step = OpenStep::Version;
     m_versionRetry = false;
     Queue(kVersionCommand, Command::Version, true);
 }
 
-void AdapterSession::AskVersionAgainOrFail(uint64_t nowNs) {
+void SlcanSession::AskVersionAgainOrFail(uint64_t nowNs) {
     // Time for one more V and the rate after it.
     if (nowNs + 2 * kAnswerWaitNs <= m_openEndNs) {
         AskVersion();
@@ -290,7 +292,7 @@ void AdapterSession::AskVersionAgainOrFail(uint64_t nowNs) {
                           : "no answer to V (is an slcan adapter on this port?)");
 }
 
-void AdapterSession::OpenDeadline() {
+void SlcanSession::OpenDeadline() {
     if (m_step != OpenStep::Rate) {
         Fail(m_versionRefused ? "the adapter refused V (BEL)"
                               : "no answer to V (is an slcan adapter on this port?)");
@@ -307,7 +309,7 @@ void AdapterSession::OpenDeadline() {
     Fail("the rate was not written in time");
 }
 
-void AdapterSession::Tick(uint64_t nowNs) {
+void SlcanSession::Tick(uint64_t nowNs) {
     while (!Failed() && !m_awaited.empty() && m_awaited.front().deadlineNs <= nowNs) {
         const Awaited awaited = m_awaited.front();
         m_awaited.pop_front();
@@ -327,11 +329,11 @@ void AdapterSession::Tick(uint64_t nowNs) {
     }
 }
 
-bool AdapterSession::Polling() const {
+bool SlcanSession::Polling() const {
     return Open() && m_channelOpen && !m_statusUnanswering && !m_statusInFlight;
 }
 
-uint64_t AdapterSession::NextCheckNs() const {
+uint64_t SlcanSession::NextCheckNs() const {
     uint64_t next = std::numeric_limits<uint64_t>::max();
     if (Failed()) {
         return next;
@@ -351,7 +353,7 @@ uint64_t AdapterSession::NextCheckNs() const {
     return next;
 }
 
-bool AdapterSession::GoOnline(ChannelMode mode, bool rateMatches, uint64_t nowNs) {
+bool SlcanSession::GoOnline(ChannelMode mode, bool rateMatches, uint64_t nowNs) {
     if (!Open() || m_online) {
         return false;
     }
@@ -372,7 +374,7 @@ bool AdapterSession::GoOnline(ChannelMode mode, bool rateMatches, uint64_t nowNs
     return true;
 }
 
-bool AdapterSession::GoOffline() {
+bool SlcanSession::GoOffline() {
     if (!m_online) {
         return false;
     }
@@ -393,7 +395,14 @@ bool AdapterSession::GoOffline() {
     return true;
 }
 
-AdapterSession::SendResult AdapterSession::Send(const CanFrame& frame) {
+void SlcanSession::FollowChannel(LinkChannel wanted, uint64_t nowNs) {
+    GoOffline();
+    if (wanted != LinkChannel::Closed) {
+        GoOnline(m_linkMode, wanted == LinkChannel::Open, nowNs);
+    }
+}
+
+SlcanSession::SendResult SlcanSession::SendFrame(const CanFrame& frame) {
     if (!m_channelOpen) {
         ++m_counters.sendsWhileClosed;
         return SendResult::Closed;
@@ -410,7 +419,7 @@ AdapterSession::SendResult AdapterSession::Send(const CanFrame& frame) {
     return SendResult::Queued;
 }
 
-void AdapterSession::ReadStatus(uint8_t flagsByte) {
+void SlcanSession::ReadStatus(uint8_t flagsByte) {
     const uint8_t flags = StatusFlags(flagsByte);
     if (flags == m_statusFlags) {
         return;
@@ -422,7 +431,7 @@ void AdapterSession::ReadStatus(uint8_t flagsByte) {
     Say(AdapterEvent::Kind::StatusChanged, std::move(text), flags);
 }
 
-void AdapterSession::Fail(std::string reason) {
+void SlcanSession::Fail(std::string reason) {
     if (Failed()) {
         return;
     }
@@ -432,7 +441,7 @@ void AdapterSession::Fail(std::string reason) {
     m_awaited.clear();
 }
 
-void AdapterSession::Say(AdapterEvent::Kind kind, std::string text, uint8_t status) {
+void SlcanSession::Say(AdapterEvent::Kind kind, std::string text, uint8_t status) {
     AdapterEvent event;
     event.kind = kind;
     event.text = std::move(text);
@@ -440,7 +449,7 @@ void AdapterSession::Say(AdapterEvent::Kind kind, std::string text, uint8_t stat
     m_events.push_back(std::move(event));
 }
 
-void AdapterSession::SayOnce(AdapterEvent::Kind kind, std::string text) {
+void SlcanSession::SayOnce(AdapterEvent::Kind kind, std::string text) {
     const unsigned bit = 1u << static_cast<unsigned>(kind);
     if (m_said & bit) {
         return;
@@ -449,17 +458,41 @@ void AdapterSession::SayOnce(AdapterEvent::Kind kind, std::string text) {
     Say(kind, std::move(text));
 }
 
-void AdapterSession::TakeFrames(std::vector<AdapterFrame>& into) {
+void SlcanSession::TakeAdapterFrames(std::vector<AdapterFrame>& into) {
     into.clear();
     into.swap(m_frames);
 }
 
-void AdapterSession::TakeEvents(std::vector<AdapterEvent>& into) {
+void SlcanSession::TakeFrames(std::vector<LinkFrame>& into) {
+    into.clear();
+    for (const AdapterFrame& frame : m_frames) {
+        into.push_back(LinkFrame{frame.frame, frame.stampNs, 0, m_connection});
+    }
+    m_frames.clear();
+}
+
+void SlcanSession::TakeEvents(std::vector<AdapterEvent>& into) {
     into.clear();
     into.swap(m_events);
 }
 
-std::string AdapterSession::Summary() const {
+void SlcanSession::TakeSaid(std::vector<std::string>& into) {
+    into.clear();
+    for (AdapterEvent& event : m_events) {
+        into.push_back(std::move(event.text));
+    }
+    m_events.clear();
+}
+
+void SlcanSession::End(uint64_t /*nowNs*/) {
+    GoOffline();
+    if (m_summaries != nullptr) {
+        m_summaries->push_back(Summary());
+        m_summaries = nullptr; // summed once
+    }
+}
+
+std::string SlcanSession::Summary() const {
     struct Item {
         const char* label;
         uint64_t AdapterCounters::*count;

@@ -1,4 +1,4 @@
-#include "simulator/bus/LinkOutage.h"
+#include "simulator/link/LinkOutage.h"
 
 #include <cstdio>
 

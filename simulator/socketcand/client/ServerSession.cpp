@@ -1,4 +1,4 @@
-#include "simulator/joined/ServerSession.h"
+#include "simulator/socketcand/client/ServerSession.h"
 
 #include <utility>
 
@@ -7,8 +7,10 @@
 
 namespace zarnsim::socketcand {
 
-ServerSession::ServerSession(std::string busName, uint64_t nowNs, uint64_t handshakeEndNs)
-    : m_busName(std::move(busName)), m_handshakeEndNs(handshakeEndNs), m_lastByteNs(nowNs) {}
+ServerSession::ServerSession(std::string busName, uint64_t nowNs, uint64_t handshakeEndNs,
+                             uint32_t connection, ClientTally* tally)
+    : m_busName(std::move(busName)), m_connection(connection), m_tally(tally),
+      m_handshakeEndNs(handshakeEndNs), m_lastByteNs(nowNs) {}
 
 void ServerSession::Received(std::string_view bytes, uint64_t nowNs) {
     if (Failed() || bytes.empty()) {
@@ -79,7 +81,7 @@ void ServerSession::HandleRaw(const std::vector<std::string_view>& words, uint64
         const FrameLineParse parse = ParseFrameLine(words);
         switch (parse.result) {
         case FrameLineParse::Result::Ok:
-            m_frames.push_back(ServerFrame{parse.frame, parse.timeNs, nowNs, 0});
+            m_frames.push_back(LinkFrame{parse.frame, nowNs, parse.timeNs, m_connection});
             break;
         case FrameLineParse::Result::TooManyBytes:
             ++m_longSkipped;
@@ -100,7 +102,7 @@ void ServerSession::Tick(uint64_t nowNs) {
     if (Failed()) {
         return;
     }
-    if (!Raw()) {
+    if (!Up()) {
         if (nowNs >= m_handshakeEndNs) {
             Fail(m_state == State::AwaitHi ? "no greeting from the server"
                                            : "no answer to the handshake");
@@ -121,29 +123,43 @@ void ServerSession::Tick(uint64_t nowNs) {
 }
 
 uint64_t ServerSession::NextCheckNs() const {
-    if (!Raw()) {
+    if (!Up()) {
         return m_handshakeEndNs;
     }
     return m_echoSent ? m_echoSentNs + kEchoAnswerNs : m_lastByteNs + kSilenceNs;
 }
 
-bool ServerSession::Send(const CanFrame& frame) {
-    if (!Raw()) {
-        return false;
+// While the server does not read, the commands pile up here; past
+// kMaxPendingWrites the library's frames are dropped, counted apart from an
+// outage's, and said at the first drop of each stall.
+void ServerSession::Send(const CanFrame& frame) {
+    if (!Up()) {
+        return;
+    }
+    if (m_writes.size() >= kMaxPendingWrites) {
+        ++m_notRead;
+        if (!m_notReading) {
+            m_notReading = true;
+            m_said.push_back("the server does not read (" + std::to_string(kMaxPendingWrites) +
+                             " commands waiting); the library's frames are dropped");
+        }
+        return;
     }
     std::string command;
     AppendSendCommand(frame, command);
     Write(std::move(command));
-    return true;
 }
 
-bool ServerSession::NextWrite(std::string& out) {
+bool ServerSession::NextWrite(std::string& out, uint64_t /*nowNs*/) {
     out.clear();
     if (m_writes.empty() || Failed()) {
         return false;
     }
     out = std::move(m_writes.front());
     m_writes.pop_front();
+    if (m_notReading && m_writes.size() < kMaxPendingWrites / 2) {
+        m_notReading = false; // it reads again: a new stall is said again
+    }
     return true;
 }
 
@@ -155,9 +171,24 @@ void ServerSession::Fail(std::string reason, bool refused) {
     }
 }
 
-void ServerSession::TakeFrames(std::vector<ServerFrame>& into) {
+void ServerSession::TakeFrames(std::vector<LinkFrame>& into) {
     into.clear();
     into.swap(m_frames);
+}
+
+void ServerSession::TakeSaid(std::vector<std::string>& into) {
+    into.clear();
+    into.swap(m_said);
+}
+
+void ServerSession::End(uint64_t /*nowNs*/) {
+    if (m_tally != nullptr) {
+        m_tally->remoteFrames += m_rtrSkipped;
+        m_tally->errorFrames += m_errorSkipped;
+        m_tally->longFrames += m_longSkipped;
+        m_tally->notRead += m_notRead;
+        m_tally = nullptr; // counted once
+    }
 }
 
 } // namespace zarnsim::socketcand

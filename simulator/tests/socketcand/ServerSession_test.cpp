@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/joined/ServerSession.h"
+#include "simulator/socketcand/client/ServerSession.h"
 
 namespace zarnsim::socketcand {
 namespace {
@@ -26,7 +26,7 @@ ServerSession JoinedSession(uint64_t t = 1) {
 std::vector<std::string> Writes(ServerSession& session) {
     std::vector<std::string> writes;
     std::string out;
-    while (session.NextWrite(out)) {
+    while (session.NextWrite(out, 0)) {
         writes.push_back(out);
     }
     return writes;
@@ -69,7 +69,7 @@ TEST(SocketcandServerSession, Handshake) {
             }
         }
         EXPECT_EQ(writes, c.writes) << c.answers[0];
-        EXPECT_EQ(session.Raw(), c.raw) << c.answers[0];
+        EXPECT_EQ(session.Up(), c.raw) << c.answers[0];
         EXPECT_EQ(session.Failed(), !c.failure.empty()) << c.answers[0];
         EXPECT_EQ(session.FailReason(), c.failure) << c.answers[0];
         EXPECT_EQ(session.Refused(), c.failure.rfind("'< error", 0) == 0) << c.answers[0];
@@ -86,12 +86,12 @@ TEST(SocketcandServerSession, FramesAndWhatIsSkipped) {
     for (size_t i = 0; i < stream.size(); i += 7) {
         session.Received(stream.substr(i, 7), 2 * kSecond);
     }
-    std::vector<ServerFrame> frames;
+    std::vector<LinkFrame> frames;
     session.TakeFrames(frames);
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].frame.id, 0x123u);
     EXPECT_EQ(frames[0].frame.length, 2u);
-    EXPECT_EQ(frames[0].serverNs, 100000001000ull);
+    EXPECT_EQ(frames[0].sourceNs, 100000001000ull);
     EXPECT_EQ(frames[0].receivedNs, 2 * kSecond);
     EXPECT_EQ(frames[1].frame.format, Ext);
     EXPECT_EQ(frames[1].frame.data[1], 0x02);
@@ -115,7 +115,7 @@ TEST(SocketcandServerSession, LineTooLongOrNotTextLosesTheLink) {
         session.Received(bytes, 2 * kSecond);
         EXPECT_TRUE(session.Failed()) << bytes.substr(0, 20);
         EXPECT_FALSE(session.Refused());
-        std::vector<ServerFrame> frames;
+        std::vector<LinkFrame> frames;
         session.TakeFrames(frames);
         EXPECT_EQ(frames.size(), 1u); // what came before the fault stands
     }
@@ -127,11 +127,43 @@ TEST(SocketcandServerSession, SendOnlyInRawMode) {
     frame.length = 1;
     ServerSession session("can0", 0, 3 * kSecond);
     session.Received("< hi >", 0);
-    EXPECT_FALSE(session.Send(frame));
+    Writes(session);
+    session.Send(frame);
+    EXPECT_TRUE(Writes(session).empty());
     session.Received("< ok >< ok >", 0);
     Writes(session);
-    EXPECT_TRUE(session.Send(frame));
+    session.Send(frame);
     EXPECT_EQ(Writes(session), std::vector<std::string>{"< send 101 1 00 >"});
+}
+
+TEST(SocketcandServerSession, FramesPastWhatTheServerReadsAreDroppedCountedAndSaidPerStall) {
+    ServerSession session = JoinedSession();
+    Writes(session);
+    CanFrame frame;
+    frame.id = 0x101;
+    std::vector<std::string> said;
+    for (size_t i = 0; i < ServerSession::kMaxPendingWrites + 3; ++i) {
+        session.Send(frame);
+    }
+    session.TakeSaid(said);
+    EXPECT_EQ(session.NotRead(), 3u);
+    EXPECT_EQ(said, std::vector<std::string>{"the server does not read (4096 commands waiting); "
+                                             "the library's frames are dropped"});
+    // It reads again (half written): a new stall is said again.
+    std::string out;
+    for (size_t i = 0; i < ServerSession::kMaxPendingWrites / 2 + 1; ++i) {
+        session.NextWrite(out, 0);
+    }
+    for (size_t i = 0; i < ServerSession::kMaxPendingWrites; ++i) {
+        session.Send(frame);
+    }
+    session.TakeSaid(said);
+    EXPECT_EQ(said.size(), 1u);
+    ClientTally tally;
+    ServerSession counted("can0", 0, 3 * kSecond, 1, &tally);
+    counted.Received("< hi >< ok >< ok >< rtr 123 1.0 >", 0);
+    counted.End(0);
+    EXPECT_EQ(tally.remoteFrames, 1u);
 }
 
 TEST(SocketcandServerSession, DeadlinesOfHandshakeAndSilence) {

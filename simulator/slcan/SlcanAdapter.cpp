@@ -1,0 +1,34 @@
+#include "simulator/slcan/SlcanAdapter.h"
+
+#include <utility>
+
+#include "simulator/platform/SerialTransport.h"
+
+namespace zarnsim::slcan {
+
+SlcanAdapter::SlcanAdapter(Setup setup, TransportMaker makeTransport)
+    : m_setup(std::move(setup)), m_makeTransport(std::move(makeTransport)) {}
+
+std::unique_ptr<net::LinkTransport> SlcanAdapter::MakeTransport() {
+    if (m_makeTransport) {
+        return m_makeTransport();
+    }
+    return net::MakeSerialTransport(m_setup.path, m_setup.baud);
+}
+
+std::unique_ptr<LinkSession> SlcanAdapter::NewSession(uint64_t /*nowNs*/, uint64_t upByNs,
+                                                      uint32_t number) {
+    return std::make_unique<SlcanSession>(
+        m_setup.bitRate, upByNs, m_setup.listenOnly ? ChannelMode::ListenOnly : ChannelMode::Normal,
+        number, &m_summaries);
+}
+
+std::string SlcanAdapter::SummaryPart() const {
+    std::string text;
+    for (const std::string& summary : m_summaries) {
+        text += "; " + summary;
+    }
+    return text;
+}
+
+} // namespace zarnsim::slcan
