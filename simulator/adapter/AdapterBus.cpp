@@ -14,10 +14,9 @@ slcan::SlcanAdapter::Setup SetupOf(const SimConfig& config) {
 
 } // namespace
 
-AdapterBus::AdapterBus(const SimConfig& config, const BusServices& services,
-                       slcan::SlcanAdapter::TransportMaker makeTransport)
+AdapterBus::AdapterBus(const SimConfig& config, const BusServices& services)
     : LinkedBus(config, services,
-                std::make_unique<slcan::SlcanAdapter>(SetupOf(config), std::move(makeTransport))),
+                std::make_unique<slcan::SlcanAdapter>(SetupOf(config), services.makeTransport)),
       m_name(config.slcanPort.value_or("")), m_listenOnly(config.slcanListenOnly) {}
 
 // Stamps never go back, received or the library's own.

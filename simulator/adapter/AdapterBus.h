@@ -23,9 +23,8 @@ namespace zarnsim {
 
 class AdapterBus : public LinkedBus {
   public:
-    // On the system's port unless `makeTransport` is given (a test's stand-in).
-    AdapterBus(const SimConfig& config, const BusServices& services,
-               slcan::SlcanAdapter::TransportMaker makeTransport = {});
+    // On the system's port, or the transport the services make.
+    AdapterBus(const SimConfig& config, const BusServices& services);
 
   private:
     bool Forward(const CanFrame& frame) override;

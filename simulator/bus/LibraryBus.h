@@ -15,12 +15,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "simulator/bus/BusFrame.h"
 #include "simulator/bus/PeriodicRequest.h"
 #include "simulator/bus/ToolsExchange.h"
+#include "simulator/platform/LinkTransport.h"
 
 namespace zarnsim {
 
@@ -41,6 +43,10 @@ struct BusServices {
     // Wakes the bus's thread (from any thread, never blocking): something
     // came in from outside that the bus should take now. May be empty.
     std::function<void()> wakeBus;
+    // What a real bus's link runs on, when given (a test's stand-in, a
+    // benchmark's pseudo-terminal); else the system's (a TCP connection, the
+    // COM port). The one seam between the real buses and the world.
+    std::function<std::unique_ptr<net::LinkTransport>()> makeTransport;
 };
 
 // How the interface goes online: the rate its bit-timing word sets up, and

@@ -12,14 +12,13 @@ Endpoint ServerOf(const SimConfig& config) {
 
 } // namespace
 
-JoinedBus::JoinedBus(const SimConfig& config, const BusServices& services,
-                     socketcand::SocketcandClient::TransportMaker makeTransport)
+JoinedBus::JoinedBus(const SimConfig& config, const BusServices& services)
     : LinkedBus(config, services,
                 std::make_unique<socketcand::SocketcandClient>(
                     services.clock,
                     socketcand::SocketcandClient::Target{
                         ServerOf(config).host, ServerOf(config).port, config.joinedBusName},
-                    std::move(makeTransport))),
+                    services.makeTransport)),
       m_where(ServerOf(config).host + ":" + std::to_string(ServerOf(config).port)) {}
 
 JoinedBus::~JoinedBus() {

@@ -25,10 +25,8 @@ namespace zarnsim {
 
 class JoinedBus : public LinkedBus {
   public:
-    // Over `makeTransport`'s transport when given (a test's stand-in), else
-    // over TCP.
-    JoinedBus(const SimConfig& config, const BusServices& services,
-              socketcand::SocketcandClient::TransportMaker makeTransport = {});
+    // Over TCP, or the transport the services make.
+    JoinedBus(const SimConfig& config, const BusServices& services);
     ~JoinedBus() override;
 
     void Close() override;

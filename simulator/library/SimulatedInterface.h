@@ -53,6 +53,11 @@ class SimulatedInterface : public ZarnApiCalls<SimStatus> {
     // test seam (a thread that dies holding them, as one that the process's
     // end stopped in a call or a hand-over would).
     void RunLocked(const std::function<void()>& call);
+    // What the real buses opened from now on run on (Simulator::UseLinkTransport).
+    void UseLinkTransport(std::function<std::unique_ptr<net::LinkTransport>()> make) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_sim.UseLinkTransport(std::move(make));
+    }
 
   private:
     // Runs a call under the lock, then starts or stops the bus's thread as

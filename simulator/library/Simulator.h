@@ -78,6 +78,11 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     void RunWithHandOversLocked(const std::function<void()>& call) {
         m_exchange.RunLocked(call);
     }
+    // What the real buses opened from now on run on (a benchmark's
+    // pseudo-terminal); the system's when empty.
+    void UseLinkTransport(std::function<std::unique_ptr<net::LinkTransport>()> make) {
+        m_makeTransport = std::move(make);
+    }
     // Brings the bus up to the clock's time without a fetch.
     void AdvanceToNow();
     // When the bus next has something to do that someone outside the
@@ -102,6 +107,7 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     Clock m_unixClock;
     Log m_log;
     std::function<void()> m_wakeBus;
+    std::function<std::unique_ptr<net::LinkTransport>()> m_makeTransport;
     WallClockTie m_wallTie;
     ConfigSource m_configSource;
     ToolsAccess* m_tools;

@@ -35,15 +35,14 @@ struct AdapterBusUnderTest {
         config.slcanListenOnly = listenOnly;
         config.virtualNodes = false;
         far->answer = test::LawicelAnswers;
-        bus =
-            std::make_unique<AdapterBus>(config,
-                                         BusServices{SteadyNs,
-                                                     [this](const std::string& s) {
-                                                         std::lock_guard<std::mutex> hold(saidLock);
-                                                         said.push_back(s);
-                                                     },
-                                                     {}},
-                                         far->Maker());
+        bus = std::make_unique<AdapterBus>(config, BusServices{SteadyNs,
+                                                               [this](const std::string& s) {
+                                                                   std::lock_guard<std::mutex> hold(
+                                                                       saidLock);
+                                                                   said.push_back(s);
+                                                               },
+                                                               {},
+                                                               far->Maker()});
     }
     bool Said(const std::string& text) {
         std::lock_guard<std::mutex> hold(saidLock);

@@ -81,7 +81,9 @@ struct Joined {
         config.joinedServer = Endpoint{"pi", 29536};
         far->greeting = "< hi >";
         far->answer = test::SocketcandServerAnswers;
-        return std::make_unique<JoinedBus>(config, services, far->Maker());
+        BusServices onFarEnd = services;
+        onFarEnd.makeTransport = far->Maker();
+        return std::make_unique<JoinedBus>(config, onFarEnd);
     }
     static void FarSends(LibraryBus&, FarEnd& far, uint32_t id, uint64_t nowNs) {
         char line[64];
@@ -103,7 +105,9 @@ struct Adapter {
         config.slcanPort = "COM5";
         config.virtualNodes = false;
         far->answer = test::LawicelAnswers;
-        return std::make_unique<AdapterBus>(config, services, far->Maker());
+        BusServices onFarEnd = services;
+        onFarEnd.makeTransport = far->Maker();
+        return std::make_unique<AdapterBus>(config, onFarEnd);
     }
     static void FarSends(LibraryBus&, FarEnd& far, uint32_t id, uint64_t) {
         far.Send("t" + Hex(id, 3) + "101\r");
@@ -154,6 +158,7 @@ template <typename Kind> class BusConformance : public ::testing::Test {
                              std::lock_guard<std::mutex> hold(saidLock);
                              said.push_back(text);
                          },
+                         {},
                          {}};
     test::RecordingSink sink;
     std::unique_ptr<LibraryBus> bus;

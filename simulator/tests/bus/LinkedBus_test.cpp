@@ -75,7 +75,7 @@ class TrivialKind : public LinkKind {
 class TrivialBus : public LinkedBus {
   public:
     TrivialBus(const SimConfig& config, std::shared_ptr<test::FarEnd> far, uint64_t aheadNs)
-        : LinkedBus(config, BusServices{test::SteadyNs, {}, {}},
+        : LinkedBus(config, BusServices{test::SteadyNs, {}, {}, {}},
                     std::make_unique<TrivialKind>(std::move(far))),
           m_aheadNs(aheadNs) {}
 

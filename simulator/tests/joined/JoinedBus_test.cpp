@@ -32,15 +32,14 @@ struct JoinedBusUnderTest {
         config.joinedServer = Endpoint{"pi", 29536};
         far->greeting = "< hi >";
         far->answer = test::SocketcandServerAnswers;
-        bus =
-            std::make_unique<JoinedBus>(config,
-                                        BusServices{[this] { return clockNs.load(); },
-                                                    [this](const std::string& s) {
-                                                        std::lock_guard<std::mutex> hold(saidLock);
-                                                        said.push_back(s);
-                                                    },
-                                                    {}},
-                                        far->Maker());
+        bus = std::make_unique<JoinedBus>(config, BusServices{[this] { return clockNs.load(); },
+                                                              [this](const std::string& s) {
+                                                                  std::lock_guard<std::mutex> hold(
+                                                                      saidLock);
+                                                                  said.push_back(s);
+                                                              },
+                                                              {},
+                                                              far->Maker()});
         EXPECT_TRUE(bus->Open(sink));
         bus->GoOnline(1000 * kMs, OnlineRate{500000, true});
     }

@@ -18,16 +18,13 @@
 #include "simulator/socketcand/server/ClientSession.h"
 #include "simulator/socketcand/server/SocketcandServer.h"
 #include "simulator/tests/support/LoopbackServer.h"
+#include "simulator/tests/support/RealTime.h"
 #include "simulator/tests/support/SimTestSupport.h"
 
 namespace zarnsim {
 namespace {
 
-uint64_t SteadyNs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
+using test::SteadyNs;
 
 size_t Count(const std::string& text, const std::string& part) {
     size_t count = 0;

@@ -16,19 +16,12 @@
 #include "LoadedLibrary.h"
 #include "SimDllTestSupport.h"
 #include "simulator/tests/support/LoopbackServer.h"
+#include "simulator/tests/support/RealTime.h"
 
 namespace simdll {
 namespace {
 
-bool Eventually(const std::function<bool()>& step, int tries = 300) {
-    for (int i = 0; i < tries; ++i) {
-        if (step()) {
-            return true;
-        }
-        Sleep(10);
-    }
-    return false;
-}
+using zarnsim::test::Eventually;
 
 TEST(SimDllUnload, FreeLibraryWhileOpenReturnsAtOnceAndCloseFromALaterLoadEndsIt) {
     WSADATA data;
