@@ -419,7 +419,8 @@ class SlcanEmulator(unittest.TestCase):
 
     def test_05_an_overrun_for_a_client_that_does_not_read(self):
         """The pty takes about 18 KB the client has not read, the adapter 64
-        bytes more, then frames are lost: shown by F as each family does."""
+        bytes more, then frames are lost (the Arduino sketch loses them
+        sooner: it writes about 800 a second): shown by F as each family does."""
         for profile, flags in (("lawicel", (b"F08\r", b"F00\r")),
                                ("canable2-vl2k", (b"F01\r", b"F00\r")),
                                ("usbtin", (b"F08\r", b"F08\r")),
@@ -507,14 +508,18 @@ class SlcanEmulator(unittest.TestCase):
                 bus = self.bus()
                 adapters = [bus.add_adapter(p, timestamps=stamps) for p, stamps in pair]
                 a, b = (self.python_can(adapter) for adapter in adapters)
-                # The Arduino sketch writes about 800 frames a second: not faster.
-                spacing = 0.005 if "arduino-latonita" in dict(pair) else 0.0
+                # The Arduino sketch writes about 800 frames a second and holds
+                # two more: to it, one frame at a time.
+                one_by_one = "arduino-latonita" in dict(pair)
                 for (sender, receiver), source in zip(((a, b), (b, a)), adapters):
+                    got = []
                     for frame in frames:
                         sender.send(as_message(frame))
-                        time.sleep(spacing)
-                    got = [as_frame(m) for m in receive(receiver, len(frames))]
-                    self.assertEqual(got, [self.heard_as(adapters, source, f) for f in frames])
+                        if one_by_one:
+                            got += receive(receiver, 1)
+                    got += receive(receiver, len(frames) - len(got))
+                    self.assertEqual([as_frame(m) for m in got],
+                                     [self.heard_as(adapters, source, f) for f in frames])
                 for adapter in adapters:
                     # python-can: C, S6, O, O; no bare CR, no Z.
                     self.assertEqual(adapter.commands["O"], 2)

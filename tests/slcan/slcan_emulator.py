@@ -246,7 +246,7 @@ the last command again), `z_commands`, `stored_settings` (commands that made
 the firmware write flash or EEPROM), `frames_sent` (carried onto the bus),
 `frames_refused`, `frames_received` (written to the client), `frames_dropped`
 (the client did not read and the adapter's buffer, `out_limit` bytes, was
-full), `resets` (boards reset by the port's opening), `bytes_lost_in_reset`,
+full; on the Arduino sketch, its controller's two buffers were), `resets` (boards reset by the port's opening), `bytes_lost_in_reset`,
 `history` (the last 1000 command lines). The bus counts `frames_carried` and
 keeps `history`: (time, source, frame) of the last 100,000 frames, times on
 `time.monotonic()`.
@@ -1117,7 +1117,9 @@ class LatonitaFirmware(Firmware):
         super().power_up()
         self.auto_poll = False
         self.link_lost = False
+        self._power = getattr(self, "_power", 0) + 1  # lines still going are lost at a reset
         self._busy_until = 0.0
+        self._waiting = collections.deque()  # when the lines of frames held will begin
         self._busy_wait = False
         self._pending = bytearray()
         self._heard_closed = 0
@@ -1266,13 +1268,23 @@ class LatonitaFirmware(Firmware):
         line = (text + "\r").encode("ascii")
         # The sketch writes at 115200 baud and waits for each line to go;
         # meanwhile the MCP2515's two receive buffers hold what comes.
-        start = max(when, self._busy_until)
-        if start - when > 2 * len(line) * self.byte_s:
+        while self._waiting and self._waiting[0] <= when:
+            self._waiting.popleft()  # its line has begun: out of the controller
+        if len(self._waiting) >= 2:
             self.flags |= self.RX1OVR
             self.adapter.frames_dropped += 1
             return b""
+        start = max(when, self._busy_until)
+        if start > when:
+            self._waiting.append(start)
         self._busy_until = start + len(line) * self.byte_s
-        return line
+        self.adapter.bus.call_at(self._busy_until, lambda: self._written(line, self._power))
+        return b""  # the client has it when its last byte has gone
+
+    def _written(self, line, power):
+        if power == self._power and self.adapter.plugged:
+            self.adapter._answer(line)
+            self.adapter.frames_received += 1
 
     def heard_while_closed(self, frame):
         self._heard_closed += 1
