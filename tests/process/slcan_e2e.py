@@ -45,7 +45,7 @@ class TheDemoOnAnSlcanAdapter(unittest.TestCase):
     def test_frames_both_ways_the_periodic_request_and_an_unplug(self):
         with EmulatedBus(bitrate=500000) as bus:
             a = bus.add_adapter("lawicel", link=dosdevice("com7"))
-            b = bus.add_adapter("canable")
+            b = bus.add_adapter("canable1")
             units = ControlUnits(bus)
             write_config(["slcan = COM7", "bus_bitrate = 500000", "virtual_nodes = 0"])
             peer = can.Bus(interface="slcan", channel=b.port, bitrate=500000)
