@@ -87,7 +87,15 @@ SimStatus Simulator::Open(int32_t /*hardwareType*/, int32_t /*param1*/, int32_t 
     if (load.config->openStatus != 0) {
         return static_cast<SimStatus>(load.config->openStatus);
     }
-    m_bus = MakeLibraryBus(*load.config, BusServices{m_clock, m_log, m_wakeBus, m_makeTransport});
+    // What a real bus received matters at once only to tools that listen;
+    // else it waits for the next call, stamped at its arrival all the same.
+    const auto wakeForListeners = [this] {
+        if (m_wakeBus && m_exchange.Listening()) {
+            m_wakeBus();
+        }
+    };
+    m_bus = MakeLibraryBus(*load.config,
+                           BusServices{m_clock, m_log, wakeForListeners, m_makeTransport});
     if (!m_bus->Open(*this)) {
         m_bus.reset();
         return SimStatus::ResourceFailure;

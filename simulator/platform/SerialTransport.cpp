@@ -131,9 +131,25 @@ class WindowsSerialTransport : public LinkTransport {
         if (m_haveFirst) {
             return Event::Readable;
         }
+        // For kGatherMs after a read only a wake-up (a frame to send, Stop)
+        // ends the wait: the bytes that come meanwhile are read at once after
+        // it, as each read costs several calls to the system (to the wine
+        // server under Wine).
+        const ULONGLONG nowMs = GetTickCount64();
+        const DWORD waitMs = WaitMs(waitNs);
+        if (m_readPending && nowMs < m_gatherUntilMs) {
+            const DWORD gatherMs = static_cast<DWORD>(m_gatherUntilMs - nowMs);
+            if (WaitForSingleObject(m_wake, gatherMs < waitMs ? gatherMs : waitMs) ==
+                WAIT_OBJECT_0) {
+                return Event::Woken;
+            }
+            if (gatherMs >= waitMs) {
+                return Event::TimedOut;
+            }
+        }
         const HANDLE events[2] = {m_wake, m_readEvent};
         const DWORD count = m_readPending ? 2 : 1;
-        const DWORD woke = WaitForMultipleObjects(count, events, FALSE, WaitMs(waitNs));
+        const DWORD woke = WaitForMultipleObjects(count, events, FALSE, waitMs);
         if (woke == WAIT_OBJECT_0) {
             return Event::Woken;
         }
@@ -186,6 +202,7 @@ class WindowsSerialTransport : public LinkTransport {
         if (!ArmRead()) {
             return -1;
         }
+        m_gatherUntilMs = GetTickCount64() + kGatherMs;
         return static_cast<int>(got);
     }
 
@@ -303,6 +320,7 @@ class WindowsSerialTransport : public LinkTransport {
     }
 
     static constexpr DWORD kReadPatienceMs = 1000;
+    static constexpr ULONGLONG kGatherMs = 10;
 
     const std::string m_path;
     const uint32_t m_baud;
@@ -314,6 +332,7 @@ class WindowsSerialTransport : public LinkTransport {
     bool m_readPending = false;
     char m_first = 0;
     bool m_haveFirst = false;
+    ULONGLONG m_gatherUntilMs = 0; // the next read waits until then
     PortErrors m_errors;
     std::string m_failReason;
 };

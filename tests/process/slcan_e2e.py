@@ -124,6 +124,25 @@ class TheDemoOnAnSlcanAdapter(unittest.TestCase):
                 self.assertIn(f"ZARNAPI simulator: slcan {port}: {reason}", run.stderr)
                 print(f"{port}: Open failed after {time.monotonic() - started:.1f} s (process included)")
 
+    def test_writes_that_went_out_are_not_taken_for_failures(self):
+        # The port's writes are judged by their completion: Wine reports 0
+        # bytes written for a plain write whose bytes all went out.
+        with EmulatedBus(bitrate=500000, needs_ack=False) as bus:
+            a = bus.add_adapter("lawicel", link=dosdevice("com9"))
+            config = os.path.join(PROGRAM_FOLDER, "adapter", "open_probe.ini")
+            with open(config, "w") as ini:
+                ini.write("slcan = COM9\nvirtual_nodes = 0\n")
+            run = subprocess.run(
+                [WINE_RUN, OPEN_PROBE, "online", "3"],
+                env=dict(os.environ, ZARNAPI_SIM_CONFIG=config),
+                capture_output=True, text=True, timeout=PATIENCE_S)
+            self.assertIn("Open: 0", run.stdout, run.stderr)
+            self.assertNotIn("the adapter is gone", run.stderr)
+            self.assertIn("ZARNAPI simulator: slcan COM9: left, ", run.stderr)
+            # C, V, the rate, O, the status polls and C again: each went out once.
+            self.assertEqual(a.commands["O"], 1, run.stderr)
+            self.assertGreaterEqual(a.commands["F"], 2, run.stderr)
+
 
 if __name__ == "__main__":
     WINE_RUN, DRIVER, PROGRAM_FOLDER, OPEN_PROBE = sys.argv[1:5]
