@@ -20,6 +20,7 @@
 #include "simulator/adapter/AdapterBus.h"
 #include "simulator/tests/support/RealTime.h"
 #include "simulator/tests/support/RecordingSink.h"
+#include "simulator/tests/support/SaidLines.h"
 #include "simulator/tests/support/StandInTransport.h"
 
 namespace zarnsim {
@@ -35,26 +36,8 @@ struct AdapterBusUnderTest {
         config.slcanListenOnly = listenOnly;
         config.virtualNodes = false;
         far->answer = test::LawicelAnswers;
-        bus = std::make_unique<AdapterBus>(config, BusServices{SteadyNs,
-                                                               [this](const std::string& s) {
-                                                                   std::lock_guard<std::mutex> hold(
-                                                                       saidLock);
-                                                                   said.push_back(s);
-                                                               },
-                                                               {},
-                                                               far->Maker()});
-    }
-    bool Said(const std::string& text) {
-        std::lock_guard<std::mutex> hold(saidLock);
-        return std::find(said.begin(), said.end(), text) != said.end();
-    }
-    std::string AllSaid() {
-        std::lock_guard<std::mutex> hold(saidLock);
-        std::string all;
-        for (const std::string& line : said) {
-            all += line + "\n";
-        }
-        return all;
+        bus = std::make_unique<AdapterBus>(config,
+                                           BusServices{SteadyNs, said.Log(), {}, far->Maker()});
     }
     bool WrittenEndsWith(const std::string& end) {
         const std::string written = far->Written();
@@ -65,14 +48,13 @@ struct AdapterBusUnderTest {
     std::shared_ptr<test::FarEnd> far = std::make_shared<test::FarEnd>();
     SimConfig config;
     test::RecordingSink sink;
-    std::mutex saidLock;
-    std::vector<std::string> said;
+    test::SaidLines said;
     std::unique_ptr<AdapterBus> bus;
 };
 
 TEST(AdapterBus, OpensTheAdapterAndTheChannelWhileOnlineNeverWritingZOrABareCr) {
     AdapterBusUnderTest t;
-    ASSERT_TRUE(t.bus->Open(t.sink)) << t.AllSaid();
+    ASSERT_TRUE(t.bus->Open(t.sink)) << t.said.All();
     EXPECT_EQ(t.far->Written(), "C\rV\rS6\r");
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
     ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rS6\rO\r"; }))
@@ -101,7 +83,7 @@ TEST(AdapterBus, OpensTheAdapterAndTheChannelWhileOnlineNeverWritingZOrABareCr) 
 
 TEST(AdapterBus, FramesHandedOverBeforeGoOfflineAreWrittenBeforeTheChannelCloses) {
     AdapterBusUnderTest t;
-    ASSERT_TRUE(t.bus->Open(t.sink)) << t.AllSaid();
+    ASSERT_TRUE(t.bus->Open(t.sink)) << t.said.All();
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
     ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rS6\rO\r"; }));
     BusFrame own;
@@ -135,7 +117,7 @@ TEST(AdapterBus, TheAdaptersOwnReasonsToFailTheOpen) {
         const uint64_t startNs = SteadyNs();
         EXPECT_FALSE(t.bus->Open(t.sink)) << c.name;
         EXPECT_LT(SteadyNs() - startNs, 3'500'000'000u) << c.name << ": within 3 s";
-        EXPECT_TRUE(t.Said(c.said)) << c.name << ": " << t.AllSaid();
+        EXPECT_TRUE(t.said.HasLine(c.said)) << c.name << ": " << t.said.All();
         EXPECT_EQ(t.far->TransportsAlive(), 0) << c.name;
     }
 }
@@ -160,10 +142,10 @@ TEST(AdapterBus, ListeningOnlyTheLibrarysFramesAreRefusedAndSaidOnce) {
     EXPECT_FALSE(t.bus->SendOwn(own, SteadyNs()));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(t.far->Written().find('t'), std::string::npos);
-    EXPECT_TRUE(t.Said("slcan COM5: listening only (slcan_listen_only = 1): the library's "
-                       "frames are not sent, and counted"))
-        << t.AllSaid();
-    EXPECT_EQ(t.said.size(), 1u) << t.AllSaid();
+    EXPECT_TRUE(t.said.HasLine("slcan COM5: listening only (slcan_listen_only = 1): the library's "
+                               "frames are not sent, and counted"))
+        << t.said.All();
+    EXPECT_EQ(t.said.Lines().size(), 1u) << t.said.All();
 }
 
 TEST(AdapterBus, AnAdapterPluggedInAgainIsOpenedAsBeforeWithTheChannel) {
@@ -173,9 +155,9 @@ TEST(AdapterBus, AnAdapterPluggedInAgainIsOpenedAsBeforeWithTheChannel) {
     ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rS6\rO\r"; }));
     t.far->Unplug();
     ASSERT_TRUE(Eventually([&] {
-        return t.Said("slcan COM5: the adapter is gone (a read failed), trying again every "
-                      "second");
-    })) << t.AllSaid();
+        return t.said.HasLine("slcan COM5: the adapter is gone (a read failed), trying again every "
+                              "second");
+    })) << t.said.All();
     t.far->ClearWritten();
     t.far->Plug();
     ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rS6\rO\r"; }))

@@ -23,6 +23,7 @@
 #include "simulator/simulated/SimulatedBus.h"
 #include "simulator/tests/support/RealTime.h"
 #include "simulator/tests/support/RecordingSink.h"
+#include "simulator/tests/support/SaidLines.h"
 #include "simulator/tests/support/StandInTransport.h"
 
 namespace zarnsim {
@@ -124,7 +125,7 @@ template <typename Kind> class BusConformance : public ::testing::Test {
 
     bool Open() { return bus->Open(sink); }
     void Online() {
-        ASSERT_TRUE(Open()) << AllSaid();
+        ASSERT_TRUE(Open()) << said.All();
         bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
     }
     // The received frames' ids carried so far, brought up to now.
@@ -134,32 +135,10 @@ template <typename Kind> class BusConformance : public ::testing::Test {
         return static_cast<size_t>(std::count_if(frames.begin(), frames.end(),
                                                  [&](const auto& f) { return f.frame.id == id; }));
     }
-    bool Said(const std::string& part) {
-        std::lock_guard<std::mutex> hold(saidLock);
-        return std::any_of(said.begin(), said.end(), [&](const std::string& line) {
-            return line.find(part) != std::string::npos;
-        });
-    }
-    std::string AllSaid() {
-        std::lock_guard<std::mutex> hold(saidLock);
-        std::string all;
-        for (const std::string& line : said) {
-            all += line + "\n";
-        }
-        return all;
-    }
-
     SimConfig config;
     std::shared_ptr<FarEnd> far = std::make_shared<FarEnd>();
-    std::mutex saidLock;
-    std::vector<std::string> said;
-    BusServices services{SteadyNs,
-                         [this](const std::string& text) {
-                             std::lock_guard<std::mutex> hold(saidLock);
-                             said.push_back(text);
-                         },
-                         {},
-                         {}};
+    test::SaidLines said;
+    BusServices services{SteadyNs, said.Log(), {}, {}};
     test::RecordingSink sink;
     std::unique_ptr<LibraryBus> bus;
 };
@@ -200,7 +179,7 @@ TYPED_TEST(BusConformance, AnOpenThatFailsSaysWhyAndLeavesNothingRunning) {
         const uint64_t startNs = SteadyNs();
         EXPECT_FALSE(bus->Open(this->sink)) << c.name;
         EXPECT_LT(SteadyNs() - startNs, 3'500 * kMs) << c.name;
-        EXPECT_TRUE(this->Said(c.reason)) << c.name << "\n" << this->AllSaid();
+        EXPECT_TRUE(this->said.Has(c.reason)) << c.name << "\n" << this->said.All();
         EXPECT_EQ(far->TransportsAlive(), 0) << c.name << ": the link's thread ended";
         const uint64_t closeNs = SteadyNs();
         bus->Close();
@@ -218,7 +197,7 @@ TYPED_TEST(BusConformance, FramesGoBothWaysStampedInOrderAndNeverAfterTheyCame) 
     ASSERT_TRUE(Eventually([&] {
         takenNs = SteadyNs();
         return this->CarriedFrom(0x102) == 1;
-    })) << this->AllSaid();
+    })) << this->said.All();
     std::vector<TimedFrame> frames = this->sink.Frames();
     ASSERT_EQ(frames.size(), 3u);
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -288,26 +267,26 @@ TYPED_TEST(BusConformance, ALinkLostIsSaidTriedAgainAndSaidBack) {
     this->Online();
     ASSERT_TRUE(Eventually([&] { return this->far->Opens() == 1; }));
     this->far->Unplug();
-    ASSERT_TRUE(Eventually([&] { return this->Said("trying again every second"); }))
-        << this->AllSaid();
+    ASSERT_TRUE(Eventually([&] { return this->said.Has("trying again every second"); }))
+        << this->said.All();
     BusFrame own;
     own.id = 0x321;
     ASSERT_TRUE(this->bus->SendOwn(own, SteadyNs())); // the link is down: counted
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     this->far->Plug();
-    ASSERT_TRUE(Eventually([&] { return this->Said("back after "); })) << this->AllSaid();
-    EXPECT_TRUE(this->Said(", 1 of the library's frames could not be sent meanwhile"))
-        << this->AllSaid();
+    ASSERT_TRUE(Eventually([&] { return this->said.Has("back after "); })) << this->said.All();
+    EXPECT_TRUE(this->said.Has(", 1 of the library's frames could not be sent meanwhile"))
+        << this->said.All();
     EXPECT_EQ(this->far->Opens(), 2);
     TypeParam::FarSends(*this->bus, *this->far, 0x102, SteadyNs());
-    EXPECT_TRUE(Eventually([&] { return this->CarriedFrom(0x102) == 1; })) << this->AllSaid();
+    EXPECT_TRUE(Eventually([&] { return this->CarriedFrom(0x102) == 1; })) << this->said.All();
 }
 
 TYPED_TEST(BusConformance, CloseEndsEverythingWithinASecond) {
     this->Online();
     if (TypeParam::kLinked) {
         this->far->Unplug(); // even while the link is being tried again
-        ASSERT_TRUE(Eventually([&] { return this->Said("trying again every second"); }));
+        ASSERT_TRUE(Eventually([&] { return this->said.Has("trying again every second"); }));
     }
     const uint64_t startNs = SteadyNs();
     this->bus->GoOffline(startNs);
@@ -315,7 +294,7 @@ TYPED_TEST(BusConformance, CloseEndsEverythingWithinASecond) {
     EXPECT_LT(SteadyNs() - startNs, 1000 * kMs);
     EXPECT_EQ(this->far->TransportsAlive(), 0);
     if (TypeParam::kLinked) {
-        EXPECT_TRUE(this->Said(": left, ")) << this->AllSaid();
+        EXPECT_TRUE(this->said.Has(": left, ")) << this->said.All();
     }
 }
 

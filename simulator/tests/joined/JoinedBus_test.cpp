@@ -18,6 +18,7 @@
 #include "simulator/joined/JoinedBus.h"
 #include "simulator/tests/support/RealTime.h"
 #include "simulator/tests/support/RecordingSink.h"
+#include "simulator/tests/support/SaidLines.h"
 #include "simulator/tests/support/StandInTransport.h"
 
 namespace zarnsim {
@@ -32,14 +33,8 @@ struct JoinedBusUnderTest {
         config.joinedServer = Endpoint{"pi", 29536};
         far->greeting = "< hi >";
         far->answer = test::SocketcandServerAnswers;
-        bus = std::make_unique<JoinedBus>(config, BusServices{[this] { return clockNs.load(); },
-                                                              [this](const std::string& s) {
-                                                                  std::lock_guard<std::mutex> hold(
-                                                                      saidLock);
-                                                                  said.push_back(s);
-                                                              },
-                                                              {},
-                                                              far->Maker()});
+        bus = std::make_unique<JoinedBus>(
+            config, BusServices{[this] { return clockNs.load(); }, said.Log(), {}, far->Maker()});
         EXPECT_TRUE(bus->Open(sink));
         bus->GoOnline(1000 * kMs, OnlineRate{500000, true});
     }
@@ -58,17 +53,12 @@ struct JoinedBusUnderTest {
         far->Send(lines);
         EXPECT_TRUE(Eventually([&] { return far->Drained(); }, 1000));
     }
-    std::vector<std::string> Said() {
-        std::lock_guard<std::mutex> hold(saidLock);
-        return said;
-    }
 
     std::atomic<uint64_t> clockNs{1000 * kMs};
     SimConfig config;
     std::shared_ptr<test::FarEnd> far = std::make_shared<test::FarEnd>();
     test::RecordingSink sink;
-    std::mutex saidLock;
-    std::vector<std::string> said;
+    test::SaidLines said;
     std::unique_ptr<JoinedBus> bus;
 };
 
@@ -115,22 +105,16 @@ TEST(JoinedBus, AStepOfTheServersClockIsSaidOncePerConnectionAndCountedAtClose) 
     run(71'200, 11'200); // 30 s back
     run(42'400, 12'400); // and again
     // Reconnected: the server's clock 90 s ahead of the connection before.
-    const auto said = [&](const std::string& part) {
-        const std::vector<std::string> lines = t.Said();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(part) != std::string::npos;
-        });
-    };
     t.far->Unplug();
-    ASSERT_TRUE(Eventually([&] { return said("connection lost"); }));
+    ASSERT_TRUE(Eventually([&] { return t.said.Has("connection lost"); }));
     t.clockNs = 20'000 * kMs; // the next attempt is due
     t.far->Plug();
-    ASSERT_TRUE(Eventually([&] { return said("back after"); }));
+    ASSERT_TRUE(Eventually([&] { return t.said.Has("back after"); }));
     t.Deliver({9'000}, 20'100);
     t.Deliver({99'000}, 20'120);
     t.bus->AdvanceTo(20'200 * kMs);
     std::vector<std::string> steps;
-    for (const std::string& line : t.Said()) {
+    for (const std::string& line : t.said.Lines()) {
         if (line.find("clock stepped") != std::string::npos) {
             steps.push_back(line);
         }
@@ -141,9 +125,10 @@ TEST(JoinedBus, AStepOfTheServersClockIsSaidOncePerConnectionAndCountedAtClose) 
     EXPECT_EQ(steps[1], "socketcand pi:29536: the server's clock stepped 89.98 s ahead; its "
                         "frames are stamped anew from their arrival");
     t.bus->Close();
-    EXPECT_EQ(t.Said().back(), "socketcand pi:29536: the server's clock stepped 3 times while "
-                               "joined; each time its frames were stamped anew from their "
-                               "arrival");
+    EXPECT_EQ(t.said.Lines().back(),
+              "socketcand pi:29536: the server's clock stepped 3 times while "
+              "joined; each time its frames were stamped anew from their "
+              "arrival");
 }
 
 TEST(JoinedBus, ThePeriodicRequestKeepsItsPeriodThroughAStall) {

@@ -25,6 +25,7 @@
 #include "simulator/socketcand/server/SocketcandServer.h"
 #include "simulator/tests/support/LoopbackServer.h"
 #include "simulator/tests/support/RealTime.h"
+#include "simulator/tests/support/SaidLines.h"
 #include "simulator/tests/support/SimTestSupport.h"
 
 namespace zarnsim {
@@ -34,38 +35,11 @@ using namespace net;
 
 using test::SteadyNs;
 
-// What the libraries say on their log, for the test to look through.
-struct Said {
-    std::mutex lock;
-    std::vector<std::string> lines;
-    void Add(const std::string& line) {
-        std::lock_guard<std::mutex> hold(lock);
-        lines.push_back(line);
-    }
-    bool Has(const std::string& part) {
-        std::lock_guard<std::mutex> hold(lock);
-        for (const std::string& line : lines) {
-            if (line.find(part) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-    std::string All() {
-        std::lock_guard<std::mutex> hold(lock);
-        std::string all;
-        for (const std::string& line : lines) {
-            all += line + "\n";
-        }
-        return all;
-    }
-};
-
 // A library on the steady clock with a fixed configuration; its socketcand
 // server and client report to `said`.
 struct Library {
     SimConfig config;
-    Said said;
+    test::SaidLines said;
     socketcand::SocketcandServer server{SteadyNs, [this](const std::string& s) { said.Add(s); }};
     // The PC's clock as this library sees it: a server whose clock is off is
     // a library with an offset here.
@@ -362,7 +336,7 @@ struct ClientOnly {
         }
         return std::find(seen.begin(), seen.end(), data) != seen.end();
     }
-    Said said;
+    test::SaidLines said;
     LinkExchange exchange;
     socketcand::SocketcandClient kind;
     LinkRunner client;
