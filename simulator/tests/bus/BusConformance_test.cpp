@@ -169,20 +169,20 @@ TYPED_TEST(BusConformance, AnOpenThatFailsSaysWhyAndLeavesNothingRunning) {
         {"takes no bytes", false, true, ": a write did not go out in time"},
     };
     for (const Case& c : cases) {
-        auto peer = std::make_shared<FarEnd>();
-        SimConfig config;
-        std::unique_ptr<LibraryBus> bus = TypeParam::Make(config, this->services, peer);
+        auto failing = std::make_shared<FarEnd>();
+        SimConfig configured;
+        std::unique_ptr<LibraryBus> link = TypeParam::Make(configured, this->services, failing);
         if (c.refuse) {
-            peer->RefuseOpens("the port does not exist");
+            failing->RefuseOpens("the port does not exist");
         }
-        peer->TakeNoBytes(c.takesNoBytes);
+        failing->TakeNoBytes(c.takesNoBytes);
         const uint64_t startNs = SteadyNs();
-        EXPECT_FALSE(bus->Open(this->sink)) << c.name;
+        EXPECT_FALSE(link->Open(this->sink)) << c.name;
         EXPECT_LT(SteadyNs() - startNs, 3'500 * kMs) << c.name;
         EXPECT_TRUE(this->said.Has(c.reason)) << c.name << "\n" << this->said.All();
-        EXPECT_EQ(peer->TransportsAlive(), 0) << c.name << ": the link's thread ended";
+        EXPECT_EQ(failing->TransportsAlive(), 0) << c.name << ": the link's thread ended";
         const uint64_t closeNs = SteadyNs();
-        bus->Close();
+        link->Close();
         EXPECT_LT(SteadyNs() - closeNs, 100 * kMs) << c.name;
     }
 }
