@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "control/ZarnApiLoader.h"
 #include "ui/DemoDlg.h"
-#include "ui/FrameLogFile.h"
+#include "log/FrameLogFile.h"
 
 BEGIN_MESSAGE_MAP(CDemoApp, CWinApp)
 ON_COMMAND(ID_HELP, OnHelp)

@@ -12,7 +12,7 @@
 
 #include "control/InterfaceState.h"
 #include "framework/Framework.h"
-#include "monitor/FetchLog.h"
+#include "log/FetchLog.h"
 #include "monitor/OnlineView.h"
 #include "zarnapi/FrameRecords.h"
 #include "ui/PcClock.h"

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "zarnapi/ZarnApi.h"
-#include "monitor/FetchLog.h"
+#include "log/FetchLog.h"
 #include "monitor/OnlineDataReader.h"
 #include "monitor/OnlineView.h"
 #include "monitor/PollTimer.h"
-#include "ui/FrameLogFile.h"
+#include "log/FrameLogFile.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ void CDemoDlg::ApplyRowEdit(const RowEdit& edit) {
     }
 }
 
-// The frames of the fetch once each, in Unix time order (monitor/FetchLog.h):
+// The frames of the fetch once each, in Unix time order (log/FetchLog.h):
 // an observed update under the identifier its row was registered with (the
 // row's item data; the Last Frame row's is its marker).
 void CDemoDlg::LogFetch(const OnlineViewPlan& plan) {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "tests/support/DebugOutputCatcher.h"
-#include "ui/FrameLogFile.h"
+#include "log/FrameLogFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 5)

@@ -18,7 +18,7 @@
 #include "candump/CandumpLine.h"
 #include "tests/support/DebugOutputCatcher.h"
 #include "tests/support/DemoRemote.h"
-#include "ui/FrameLogFile.h"
+#include "log/FrameLogFile.h"
 
 namespace {
 

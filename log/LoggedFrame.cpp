@@ -1,4 +1,4 @@
-#include "monitor/LoggedFrame.h"
+#include "log/LoggedFrame.h"
 
 #include <cstring>
 

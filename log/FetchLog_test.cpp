@@ -1,4 +1,4 @@
-#include "monitor/FetchLog.h"
+#include "log/FetchLog.h"
 
 #include "monitor/OnlineBufferBuilder.h"
 

@@ -1,5 +1,5 @@
 // The log file of "ZarnAPI Demo.exe /log FILE": every frame the dialog shows,
-// appended as a candump log line (monitor/LoggedFrame.h).
+// appended as a candump log line (log/LoggedFrame.h).
 //
 // The dialog never waits for the file. Lines collect in a buffer that the
 // dialog hands over at Flush (once a second, and when the buffer is full);
@@ -30,7 +30,7 @@
 #include <memory>
 #include <string>
 
-#include "monitor/LoggedFrame.h"
+#include "log/LoggedFrame.h"
 
 class FrameLogFile {
   public:

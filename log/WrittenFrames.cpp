@@ -1,4 +1,4 @@
-#include "monitor/WrittenFrames.h"
+#include "log/WrittenFrames.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // A frame of the online data as the log file writes it (candump/CandumpLine.h):
 // the frame, the record's time stamp (100 us units of the interface's clock)
 // and the line's time in nanoseconds. LoggedFrameOf gives the stamp's own
-// time; the log places it in Unix time (monitor/FetchLog.h).
+// time; the log places it in Unix time (log/FetchLog.h).
 //
 //   frame record, standard 0x10A, 3 bytes 01 AB 7F, time stamp 1234567
 //       -> {1234567, 123456700000 ns, {0x10A, Standard, 3, {0x01, 0xAB, 0x7F}}}

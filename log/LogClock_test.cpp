@@ -1,4 +1,4 @@
-#include "monitor/LogClock.h"
+#include "log/LogClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/FrameLogFile.h"
+#include "log/FrameLogFile.h"
 
 #include <algorithm>
 #include <atomic>

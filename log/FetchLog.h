@@ -6,11 +6,11 @@
 // one line. Trace frames are never merged with one another: the trace lists
 // each frame the bus carried, two alike included. A frame that an earlier
 // fetch of the same Go Online wrote already is not written again
-// (monitor/WrittenFrames.h). The times are the interface's stamps tied to the
-// PC's clock at the first fetch that brings a frame (monitor/LogClock.h); the
+// (log/WrittenFrames.h). The times are the interface's stamps tied to the
+// PC's clock at the first fetch that brings a frame (log/LogClock.h); the
 // lines are sorted by time, stably, so that equal times keep the order shown.
 // An observed update in extended format has no identifier to log
-// (monitor/LoggedFrame.h), and one whose row is the Last Frame row has none
+// (log/LoggedFrame.h), and one whose row is the Last Frame row has none
 // either: both are left out and counted.
 //
 //   Last Frame 10A#01 at 5, update of row 10A: 10A#01 at 5, trace 200#02 at 3
@@ -22,10 +22,10 @@
 #include <functional>
 #include <vector>
 
-#include "monitor/LogClock.h"
-#include "monitor/LoggedFrame.h"
+#include "log/LogClock.h"
+#include "log/LoggedFrame.h"
 #include "monitor/OnlineView.h"
-#include "monitor/WrittenFrames.h"
+#include "log/WrittenFrames.h"
 
 struct FetchLog {
     std::vector<LoggedFrame> frames; // in the order they are written
@@ -50,7 +50,7 @@ struct LogMemory {
 // (kLastFrameMarker for the Last Frame row); unixNowNs the PC's clock in
 // nanoseconds since 1970, asked once for each fetch with a frame to write: the
 // first ties the clock, the later ones tell how far the interface's count has
-// gone on since (monitor/LogClock.h).
+// gone on since (log/LogClock.h).
 FetchLog LogOfFetch(const std::vector<RowEdit>& edits,
                     const std::function<uint32_t(int row)>& rowIdentifier, LogMemory& memory,
                     const std::function<uint64_t()>& unixNowNs);

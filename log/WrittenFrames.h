@@ -20,7 +20,7 @@
 #include <map>
 #include <vector>
 
-#include "monitor/LoggedFrame.h"
+#include "log/LoggedFrame.h"
 
 class WrittenFrames {
   public:
