@@ -58,10 +58,13 @@ std::string EnvironmentConfigPath() {
     return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
 }
 
-// A faulty configuration (ZARNDLL_Open then fails) and what was done about a
-// replay log's oddities are told to a debugger and to the console, whichever
-// the user watches.
-void ReportConfigMessage(const std::string& text) {
+// Everything the library has to say goes to a debugger and to the console,
+// whichever the user watches: a faulty configuration (ZARNDLL_Open then
+// fails) and what was done about a replay log's oddities; what the socketcand
+// server, a joined server's link and an slcan adapter's have to say (a port
+// that cannot be listened on, a client leaving with the frames it lost, a
+// link lost and back); the losses said at Go Offline.
+void Report(const std::string& text) {
     const std::string message = "ZARNAPI simulator: " + text + "\n";
     OutputDebugStringA(message.c_str());
     std::fputs(message.c_str(), stderr);
@@ -72,28 +75,18 @@ zarnsim::ConfigLoad LoadConfiguration() {
     zarnsim::ConfigLoad load =
         zarnsim::LoadSimulatorConfig(EnvironmentConfigPath(), ConfigPathBesideThisDll());
     if (!load.config) {
-        ReportConfigMessage(zarnsim::FormatConfigError(load.error));
+        Report(zarnsim::FormatConfigError(load.error));
         return load;
     }
     for (const zarnsim::ReplayNote& note : load.config->replayNotes) {
-        ReportConfigMessage(zarnsim::FormatReplayNote(note));
+        Report(zarnsim::FormatReplayNote(note));
     }
     return load;
 }
 
-// What the socketcand server and client have to say: a port that cannot be
-// listened on, a client leaving with the frames it lost, a remote server that
-// cannot be joined, a connection lost and back.
-void ReportServerMessage(const std::string& text) {
-    const std::string message = "ZARNAPI simulator: " + text + "\n";
-    OutputDebugStringA(message.c_str());
-    std::fputs(message.c_str(), stderr);
-    std::fflush(stderr);
-}
-
 struct Instance {
-    zarnsim::socketcand::SocketcandServer server{MonotonicNs, ReportServerMessage};
-    zarnsim::SimulatedInterface device{MonotonicNs, LoadConfiguration, &server, ReportServerMessage,
+    zarnsim::socketcand::SocketcandServer server{MonotonicNs, Report};
+    zarnsim::SimulatedInterface device{MonotonicNs, LoadConfiguration, &server, Report,
                                        std::make_unique<zarnsim::WindowsWaiter>(MonotonicNs)};
 };
 

@@ -1,6 +1,6 @@
 #include "simulator/joined/JoinedBus.h"
 
-#include <cstdio>
+#include "simulator/link/LinkOutage.h"
 
 namespace zarnsim {
 
@@ -55,13 +55,10 @@ void JoinedBus::SayClockStep() {
         return;
     }
     const int64_t stepNs = m_stamps.LastStepNs();
-    const uint64_t size = static_cast<uint64_t>(stepNs < 0 ? -stepNs : stepNs);
-    char seconds[48];
-    std::snprintf(seconds, sizeof seconds, "%llu.%02llu s %s",
-                  static_cast<unsigned long long>(size / 1'000'000'000),
-                  static_cast<unsigned long long>(size % 1'000'000'000 / 10'000'000),
-                  stepNs < 0 ? "back" : "ahead");
-    Services().log("socketcand " + m_where + ": the server's clock stepped " + seconds +
+    const uint64_t size =
+        stepNs < 0 ? 0 - static_cast<uint64_t>(stepNs) : static_cast<uint64_t>(stepNs);
+    Services().log("socketcand " + m_where + ": the server's clock stepped " + SecondsText(size) +
+                   (stepNs < 0 ? " back" : " ahead") +
                    "; its frames are stamped anew from their arrival");
 }
 
