@@ -178,12 +178,16 @@ uint64_t DiagnosticUnit::NextTimerNs() const {
     return std::min({m_endpoint.NextTimeoutNs(), m_server.NextTimerNs(), silence});
 }
 
+// The timers go off in order, each at its own time, however far the caller
+// jumps: a send that timed out ends its exchange then, and S3 counts from it.
 void DiagnosticUnit::AdvanceTo(uint64_t nowNs) {
-    m_endpoint.AdvanceTo(nowNs);
-    CheckSendEnded(nowNs);
-    m_server.AdvanceTo(nowNs);
-    if (m_silent && nowNs >= m_silentUntilNs) {
-        m_silent = false;
+    for (uint64_t dueNs = NextTimerNs(); dueNs <= nowNs; dueNs = NextTimerNs()) {
+        m_endpoint.AdvanceTo(dueNs);
+        CheckSendEnded(dueNs);
+        m_server.AdvanceTo(dueNs);
+        if (m_silent && dueNs >= m_silentUntilNs) {
+            m_silent = false;
+        }
     }
 }
 

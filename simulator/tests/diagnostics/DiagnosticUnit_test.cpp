@@ -324,6 +324,24 @@ TEST(DiagnosticUnit, NewRequestAbandonsAnAnswerUnderWay) {
               firstEnd + IsoTpEndpoint::kTimeoutNs + UdsServer::kS3Ns);
 }
 
+TEST(DiagnosticUnit, TimersGoOffAtTheirOwnTimesHoweverFarTimeJumps) {
+    FaultMemory faults({});
+    DiagnosticUnit unit(Settings(1), faults);
+    unit.Start(kT0);
+    unit.FrameOnBus(DataFrame(0x7E0, "02 10 03"), kT0);
+    unit.FrameSent(kT0 + kFrameNs);
+    unit.FrameOnBus(DataFrame(0x7E0, "03 22 F1 90"), kT0 + 10 * kMs);
+    const uint64_t firstEnd = kT0 + 10 * kMs + kFrameNs;
+    unit.FrameSent(firstEnd); // the first frame; no flow control comes
+    // One jump past the timeout: S3 counts from the timeout, not from the jump.
+    unit.AdvanceTo(firstEnd + 3'000 * kMs);
+    EXPECT_EQ(unit.TransportCounts().flowControlTimeouts, 1u);
+    EXPECT_EQ(unit.NextTimerNs(), firstEnd + IsoTpEndpoint::kTimeoutNs + UdsServer::kS3Ns);
+    unit.AdvanceTo(firstEnd + 60'000 * kMs);
+    EXPECT_EQ(unit.Session(), UdsServer::kDefaultSession);
+    EXPECT_EQ(unit.NextTimerNs(), kNoTimeNs);
+}
+
 TEST(DiagnosticUnit, TakesAMultiFrameRequestWithItsOwnFlowControl) {
     TestBus bus(1);
     bus.react = [&bus](const WireFrame& f) {
