@@ -35,7 +35,7 @@ class AdapterLink::Loop {
   private:
     bool PortOpen() const { return m_session.has_value(); }
     void Reopen(uint64_t nowNs);
-    void FollowChannel(uint64_t nowNs);
+    void FollowChannel(int wanted, uint64_t nowNs);
     void SendOutgoing();
     bool WriteCommands(uint64_t nowNs);
     bool ReadAndTick(uint64_t nowNs);
@@ -73,8 +73,16 @@ void AdapterLink::Loop::Run() {
             }
             continue;
         }
-        FollowChannel(nowNs);
-        SendOutgoing();
+        // Frames handed over before the channel is to close go out first;
+        // at an opening the channel goes first.
+        const int wanted = m_exchange.WantedChannel();
+        if (wanted == 1) {
+            FollowChannel(wanted, nowNs);
+            SendOutgoing();
+        } else {
+            SendOutgoing();
+            FollowChannel(wanted, nowNs);
+        }
         if (!WriteCommands(nowNs) || !ReadAndTick(nowNs)) {
             continue;
         }
@@ -110,8 +118,7 @@ void AdapterLink::Loop::Reopen(uint64_t nowNs) {
 
 // O or L when the bus goes online at the adapter's rate, C when it goes
 // offline; at another rate the channel stays closed.
-void AdapterLink::Loop::FollowChannel(uint64_t nowNs) {
-    const int wanted = m_exchange.WantedChannel();
+void AdapterLink::Loop::FollowChannel(int wanted, uint64_t nowNs) {
     if (wanted == m_channel || !m_session->Open()) {
         return;
     }

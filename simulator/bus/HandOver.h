@@ -10,6 +10,7 @@
 //   box.Put(1) -> true; box.Put(2) -> true; box.Put(3) -> false, Dropped() == 1
 //   box.TakeAll(v) -> v == {1, 2}
 //   box.SetOpen(false); box.Put(4) -> false (not counted: nobody was to take it)
+//   box.CloseAndTake(v) -> closed, v holds what was left in it
 #pragma once
 
 #include <atomic>
@@ -64,6 +65,16 @@ template <typename Item> class HandOver {
         if (!open) {
             m_items.clear();
         }
+    }
+
+    // Closes the box and moves the items still in it into `into` (cleared
+    // first): from here on nothing comes in, and nothing that came is lost
+    // unseen.
+    void CloseAndTake(std::vector<Item>& into) {
+        into.clear();
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_open = false;
+        into.swap(m_items);
     }
 
     // Runs `call` holding the box's lock (a test seam: a thread that dies in

@@ -9,7 +9,8 @@
 //   bus->GoOnline(t, {500 kbit/s, receiving})
 //   bus->SendOwn(frame 123, t)               -> true: it goes onto the bus
 //   bus->AdvanceTo(t + 100 ms)               -> sink.FrameCarried(...) for each frame by then
-//   bus->GoOffline(t + 1 s); bus->Close()
+//   bus->GoOffline(t + 1 s)                  -> {} (nothing was left waiting)
+//   bus->Close()
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,16 @@ struct BusFigures {
     uint64_t busyNs = 0;         // time the bus was busy since going online
     uint64_t ownFramesLost = 0;  // the interface's frames that could not go
     uint64_t toolFramesLost = 0; // tools' frames that could not go
+    uint64_t cyclesCut = 0;      // periodic-request cycles cut by going offline
+};
+
+// What was under way when the interface went offline and now never will be:
+// frames handed over that had not gone onto the bus (counted in the
+// figures too), and a periodic-request cycle still waiting for answers.
+struct OfflineEdge {
+    uint64_t ownFramesNotSent = 0;
+    uint64_t toolFramesNotSent = 0;
+    bool cycleCut = false;
 };
 
 class LibraryBus {
@@ -67,7 +78,8 @@ class LibraryBus {
     virtual void Close() = 0;
 
     virtual void GoOnline(uint64_t nowNs, const OnlineRate& rate) = 0;
-    virtual void GoOffline(uint64_t nowNs) = 0;
+    // Frames handed over before are carried or reported here.
+    virtual OfflineEdge GoOffline(uint64_t nowNs) = 0;
 
     // Brings the bus up to nowNs: every frame that ended by then goes to the
     // sink, and every cycle whose answers are all in.

@@ -21,11 +21,17 @@ void LinkedBus::GoOnline(uint64_t nowNs, const OnlineRate& rate) {
     LinkOnline(true, m_receiving);
 }
 
-void LinkedBus::GoOffline(uint64_t /*nowNs*/) {
+// The frames handed over went to the link at once: it writes them before
+// it closes the channel. Only a cycle's answers still to come are cut.
+OfflineEdge LinkedBus::GoOffline(uint64_t /*nowNs*/) {
+    OfflineEdge edge;
+    edge.cycleCut = m_sequence.UnderWay();
+    m_cyclesCut += edge.cycleCut ? 1 : 0;
     m_request.Suspend();
     LinkOnline(false, false);
     m_sequence.Clear();
     m_receiving = false;
+    return edge;
 }
 
 void LinkedBus::TakeReceived() {
@@ -77,8 +83,10 @@ void LinkedBus::SendDueRequest(uint64_t nowNs) {
     }
     uint64_t stampNs = nowNs;
     const bool sent = Carry(m_request.Frame(), nowNs, stampNs);
-    // A cycle missed is skipped, as a node kept waiting does.
-    m_request.Sent(stampNs);
+    // Due one period after the last due time on the library's clock,
+    // whatever the stamps; a cycle missed is skipped, as a node kept
+    // waiting does.
+    m_request.Sent(nowNs);
     if (!sent) {
         ++m_ownFramesLost;
         return;
@@ -110,6 +118,7 @@ BusFigures LinkedBus::Figures() const {
     BusFigures figures;
     figures.ownFramesLost = m_ownFramesLost;
     figures.toolFramesLost = m_toolFramesLost;
+    figures.cyclesCut = m_cyclesCut;
     return figures;
 }
 

@@ -33,7 +33,7 @@ class LinkedBus : public LibraryBus {
     // CloseBus.
     bool Open(BusSink& sink) override;
     void GoOnline(uint64_t nowNs, const OnlineRate& rate) override;
-    void GoOffline(uint64_t nowNs) override;
+    OfflineEdge GoOffline(uint64_t nowNs) override;
     void AdvanceTo(uint64_t nowNs) override;
     uint64_t NextEventNs() const override;
     uint64_t NextSendNs() const override;
@@ -69,6 +69,7 @@ class LinkedBus : public LibraryBus {
     bool m_receiving = false;
     uint64_t m_ownFramesLost = 0;
     uint64_t m_toolFramesLost = 0;
+    uint64_t m_cyclesCut = 0;
 };
 
 } // namespace zarnsim

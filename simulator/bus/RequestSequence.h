@@ -62,6 +62,8 @@ class RequestSequence {
     void Tick(uint64_t nowNs);
     // Forgets the sequence under way (offline, close).
     void Clear() { m_sequence.clear(); }
+    // A request went out and its sequence is not yet handed over.
+    bool UnderWay() const { return !m_sequence.empty(); }
     // When Tick hands over the sequence under way at the latest; ~0 when
     // none is under way or only answers end it.
     uint64_t ClosesAtNs() const;

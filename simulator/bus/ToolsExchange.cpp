@@ -3,9 +3,22 @@
 namespace zarnsim {
 
 void ToolsExchange::SetListening(bool listening) {
-    if (listening != m_listening.exchange(listening, std::memory_order_relaxed)) {
-        m_outbox.SetOpen(listening);
+    if (listening == m_listening.exchange(listening, std::memory_order_relaxed)) {
+        return;
     }
+    m_outbox.SetOpen(listening);
+    if (listening) {
+        std::lock_guard<std::mutex> hold(m_deliveryLock);
+        if (m_busWake) {
+            m_busWake();
+        }
+    }
+}
+
+void ToolsExchange::SetBusWake(std::function<void()> wake) {
+    m_inbox.SetWake(wake);
+    std::lock_guard<std::mutex> hold(m_deliveryLock);
+    m_busWake = std::move(wake);
 }
 
 void ToolsExchange::Publish(const TimedFrame& frame, uint32_t client, uint64_t unixEndNs) {

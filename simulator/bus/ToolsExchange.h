@@ -46,6 +46,8 @@ class ToolsExchange {
     // Moves the published frames into `into` (cleared first).
     void TakePublished(std::vector<PublishedFrame>& into) { m_outbox.TakeAll(into); }
     // Whether anyone wants the bus's frames; without listeners nothing is kept.
+    // The first listener wakes the bus's thread, which sleeps long while
+    // nobody hears the bus.
     void SetListening(bool listening);
     uint64_t OutboxDropped() const { return m_outbox.Dropped(); }
     // What hands the published frames to the tools at once (the server's
@@ -55,14 +57,18 @@ class ToolsExchange {
 
     // Bus side.
     void SetBusRunning(bool running) { m_inbox.SetOpen(running); }
+    // The bus stops: no tool's frame comes in any more, and those that came
+    // since the last TakeSubmitted are moved into `left`.
+    void StopBus(std::vector<OutsideFrame>& left) { m_inbox.CloseAndTake(left); }
     void TakeSubmitted(std::vector<OutsideFrame>& into) { m_inbox.TakeAll(into); }
     void Publish(const TimedFrame& frame, uint32_t client, uint64_t unixEndNs);
     // The batch is complete: the frames published since the last call go to
     // the tools now.
     void PublishDone();
     bool Listening() const { return m_listening.load(std::memory_order_relaxed); }
-    // Wakes the bus's thread when a tool's frame came into an empty inbox.
-    void SetBusWake(std::function<void()> wake) { m_inbox.SetWake(std::move(wake)); }
+    // Wakes the bus's thread when a tool's frame came into an empty inbox or
+    // the first tool began to listen.
+    void SetBusWake(std::function<void()> wake);
 
     // Runs `call` holding both boxes' locks (a test seam).
     void RunLocked(const std::function<void()>& call) {
@@ -73,8 +79,9 @@ class ToolsExchange {
     HandOver<OutsideFrame> m_inbox{kInboxCapacity};
     HandOver<PublishedFrame> m_outbox{kOutboxCapacity};
     std::atomic<bool> m_listening{false};
-    std::mutex m_deliveryLock;
+    std::mutex m_deliveryLock; // for m_deliver and m_busWake
     std::function<void()> m_deliver;
+    std::function<void()> m_busWake;
     bool m_published = false; // since the last PublishDone; the bus's side only
 };
 

@@ -1,24 +1,31 @@
 // Time stamps for a joined bus's frames on the library's clock. A received
 // frame's stamp is the server's time plus an offset, so the spacing the
-// server saw is kept however the frames came in bursts. The offset is taken
-// from the first frame of each connection (the time it reached the library
-// less its server time) and then follows the server's clock:
-//   - slowly, by at most kSlewNs a second, toward the least delay seen each
-//     second, so a drifting clock (50 ppm: 50 us a second) is followed with
-//     no visible step;
-//   - at once, when a frame would be stamped more than kStepAheadNs ahead of
-//     its arrival or more than kStepBehindNs behind it: the server's clock
-//     stepped (a Raspberry Pi without a clock chip that gets its time from
-//     the network). A TCP stall makes a late burst legitimate, hence the
-//     wider bound behind.
-// No stamp is earlier than the last one given, received or the library's
-// own, nor more than kStepAheadNs after the frame reached the library.
+// server saw is kept however the frames came in bursts. A frame is never
+// stamped after it reached the library: the offset is at most the least
+// (arrival - server time) of any frame, that is the two clocks' difference
+// plus the shortest way a frame took. It is taken from the first frame of
+// each connection and then follows the server's clock:
+//   - down at once, when a frame would be stamped after its arrival (it came
+//     faster than any before it, or the server's clock stepped ahead);
+//   - up only slowly, by at most kSlewNs a second, toward the least delay of
+//     each second, so a drifting clock (50 ppm: 50 us a second) is followed
+//     with no visible step and a late frame (a TCP stall, a late first frame)
+//     moves nothing;
+//   - up at once only when a whole second of frames (kConfirmNs of arrival
+//     time) was more than kStepBehindNs behind: the server's clock stepped
+//     back (a Raspberry Pi without a clock chip that sets its time from the
+//     network). Meanwhile those frames are stamped at their arrival. One
+//     frame back within the bound ends the wait: it was a stall, not a step.
+// A change of the offset by more than kStepNs at once counts as a step of
+// the server's clock. No stamp is earlier than the last one given, received
+// or the library's own.
 //
 //   Received({server 100.0 s, reached 5.0 s, connection 1}) -> 5.0 s (offset -95 s)
 //   Received({server 100.2 s, reached 5.9 s, connection 1}) -> 5.2 s (a burst's spacing)
-//   Own(5.1 s) -> 5.2 s (never before the last)
-//   Received({server 70.3 s, reached 5.95 s, connection 1}) -> 5.95 s: stepped back 30 s,
-//       StepsTaken() == 1, LastStepNs() == -30 s
+//   Received({server 100.3 s, reached 5.25 s, connection 1}) -> 5.25 s (offset -95.05 s)
+//   Own(5.1 s) -> 5.25 s (never before the last)
+//   Received({server 3700.4 s, reached 5.4 s, connection 1}) -> 5.4 s: stepped 1 h ahead,
+//       StepsTaken() == 1, LastStepNs() about +3600 s
 //   Received({server 7.0 s, reached 9.0 s, connection 2})   -> 9.0 s (new connection, new offset)
 #pragma once
 
@@ -30,8 +37,9 @@ namespace zarnsim {
 
 class ServerStamps {
   public:
-    static constexpr uint64_t kStepAheadNs = 1'000'000'000;
-    static constexpr uint64_t kStepBehindNs = 2'000'000'000;
+    static constexpr uint64_t kStepNs = 1'000'000'000;       // a larger change is a step
+    static constexpr uint64_t kStepBehindNs = 2'000'000'000; // behind by more: a step back?
+    static constexpr uint64_t kConfirmNs = 1'000'000'000;    // ... for this long: yes
     static constexpr uint64_t kSlewNs = 1'000'000;           // per kSlewPeriodNs
     static constexpr uint64_t kSlewPeriodNs = 1'000'000'000; // of arrival time
 
@@ -45,7 +53,9 @@ class ServerStamps {
 
   private:
     void NewOffset(uint64_t offsetNs, uint64_t receivedNs);
-    void FollowDrift(uint64_t delayOffsetNs, uint64_t receivedNs);
+    void MoveOffset(uint64_t offsetNs, uint64_t receivedNs);
+    bool ConfirmStepBack(uint64_t frameOffsetNs, uint64_t receivedNs);
+    void FollowDrift(uint64_t frameOffsetNs, uint64_t receivedNs);
     uint64_t Clamp(uint64_t ns);
 
     uint32_t m_connection = 0;
@@ -55,6 +65,10 @@ class ServerStamps {
     uint64_t m_periodStartNs = 0;
     uint64_t m_periodLeastNs = 0;
     bool m_periodSeen = false;
+    // A step back being confirmed: since when, and the least offset seen.
+    bool m_confirming = false;
+    uint64_t m_confirmStartNs = 0;
+    uint64_t m_confirmLeastNs = 0;
     uint64_t m_steps = 0;
     int64_t m_lastStepNs = 0;
 };

@@ -94,6 +94,7 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     void SequenceDone(const std::vector<TimedFrame>& frames) override;
     void TakeToolFrames(uint64_t nowNs);
     void SayTraceDropped();
+    void SayOfflineEdge(const OfflineEdge& edge);
     void ResetSession();
     void CloseBus();
 

@@ -15,13 +15,42 @@ SimStatus Simulator::GoOffline(int32_t channel) {
     if (channel != 0) {
         return SimStatus::ArgumentOutOfRange;
     }
-    AdvanceToNow();
-    m_bus->GoOffline(m_clock());
-    m_exchange.SetBusRunning(false);
+    // The tools' frames that came in up to here go to the bus with the rest:
+    // it carries them, or counts them as not sent.
+    const uint64_t nowNs = m_clock();
+    m_exchange.StopBus(m_toolBatch);
+    for (const OutsideFrame& outside : m_toolBatch) {
+        m_bus->SendToolFrame(outside, nowNs);
+    }
+    m_bus->AdvanceTo(nowNs);
+    m_exchange.PublishDone();
+    const OfflineEdge edge = m_bus->GoOffline(nowNs);
     m_receiving = false;
     m_phase = Phase::Opened;
     SayTraceDropped();
+    SayOfflineEdge(edge);
     return SimStatus::Ok;
+}
+
+// What going offline left behind is said, as every other loss is: frames
+// the demo asked to send that never went, and a request cycle whose
+// answers will not be shown.
+void Simulator::SayOfflineEdge(const OfflineEdge& edge) {
+    if (!m_log) {
+        return;
+    }
+    const auto notSent = [this](uint64_t count, const char* whose) {
+        if (count != 0) {
+            m_log("Go Offline: " + std::to_string(count) + " of " + whose +
+                  " frames had not gone onto the bus yet and were not sent");
+        }
+    };
+    notSent(edge.ownFramesNotSent, "the interface's");
+    notSent(edge.toolFramesNotSent, "the tools'");
+    if (edge.cycleCut) {
+        m_log("Go Offline: the periodic request's cycle under way was cut; its answers are not "
+              "shown");
+    }
 }
 
 // The trace queue bounds what waits for the fetches; what it dropped is said

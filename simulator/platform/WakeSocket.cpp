@@ -43,11 +43,15 @@ void WakeSocket::Wake() {
 }
 
 void WakeSocket::Drain() {
-    // Cleared first: a wake-up after this point sends a byte of its own.
-    m_pending = false;
+    // Read empty first, cleared after: a wake-up in between finds the flag
+    // still set and sends nothing, but its cause is seen all the same, as
+    // the woken thread looks for work after this. Cleared first, a byte sent
+    // in between would be read away and leave the flag set with nothing
+    // queued: every later wake-up lost.
     char buffer[64];
     while (recv(m_socket, buffer, sizeof buffer, 0) > 0) {
     }
+    m_pending = false;
 }
 
 } // namespace zarnsim::net

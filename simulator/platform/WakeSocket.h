@@ -29,7 +29,8 @@ class WakeSocket {
 
     // From any thread; does nothing once closed or before it was opened.
     void Wake();
-    // Reads away the wake-ups that came.
+    // Reads away the wake-ups that came; the waiting thread then looks for
+    // its work (a wake-up from here on is seen by its next wait).
     void Drain();
 
   private:

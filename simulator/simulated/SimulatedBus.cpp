@@ -65,12 +65,24 @@ void SimulatedBus::GoOnline(uint64_t nowNs, const OnlineRate& rate) {
     }
 }
 
-void SimulatedBus::GoOffline(uint64_t /*nowNs*/) {
+// The interface's controller stops: frames still waiting for the bus never
+// go, and the units' answers to a request under way never come.
+OfflineEdge SimulatedBus::GoOffline(uint64_t /*nowNs*/) {
+    OfflineEdge edge;
+    edge.ownFramesNotSent = m_transmitQueue.Size();
+    edge.toolFramesNotSent = m_toolsQueue.Size();
+    edge.cycleCut = m_sequence.UnderWay();
+    m_ownFramesLost += edge.ownFramesNotSent;
+    m_toolFramesLost += edge.toolFramesNotSent;
+    m_cyclesCut += edge.cycleCut ? 1 : 0;
+    m_transmitQueue.Clear();
+    m_toolsQueue.Clear();
     m_request.Suspend();
     m_units.Stop();
     m_sequence.Clear();
     m_model.ClearSources();
     m_receiving = false;
+    return edge;
 }
 
 void SimulatedBus::AdvanceTo(uint64_t nowNs) {
@@ -115,7 +127,9 @@ void SimulatedBus::SwitchPeriodicRequest(const RequestDefinition* request, uint6
 BusFigures SimulatedBus::Figures() const {
     BusFigures figures;
     figures.busyNs = m_model.BusyNs();
+    figures.ownFramesLost = m_ownFramesLost;
     figures.toolFramesLost = m_toolFramesLost;
+    figures.cyclesCut = m_cyclesCut;
     return figures;
 }
 

@@ -42,7 +42,7 @@ class SimulatedBus : public LibraryBus, private FrameSink {
     bool Open(BusSink& sink) override;
     void Close() override {}
     void GoOnline(uint64_t nowNs, const OnlineRate& rate) override;
-    void GoOffline(uint64_t nowNs) override;
+    OfflineEdge GoOffline(uint64_t nowNs) override;
     void AdvanceTo(uint64_t nowNs) override;
     uint64_t NextEventNs() const override;
     // Nothing of the simulated bus leaves the library but through its tools.
@@ -81,7 +81,9 @@ class SimulatedBus : public LibraryBus, private FrameSink {
     TransmitQueue m_transmitQueue;
     // The outside tools' frames, as one more node on the bus.
     TransmitQueue m_toolsQueue{ToolsExchange::kInboxCapacity, FrameDirection::Received};
+    uint64_t m_ownFramesLost = 0;
     uint64_t m_toolFramesLost = 0;
+    uint64_t m_cyclesCut = 0;
     PeriodicRequest m_request;
     // The units' fault codes, shared by their answers to the periodic request
     // and to a tester: cleared by a tester, gone for both until Close.

@@ -51,6 +51,7 @@ void ClientSession::Handle(const std::string& command, uint64_t nowNs, ToolsExch
             Reply("< error bus not open >");
         } else {
             if (m_state != State::Raw) {
+                m_rawSinceNs = nowNs;
                 m_framesFrom = nowNs + kFirstFramePauseNs;
             }
             m_state = State::Raw;
@@ -89,8 +90,8 @@ void ClientSession::Close(std::string reason) {
     }
 }
 
-void ClientSession::OfferFrame(std::string_view line) {
-    if (m_state != State::Raw || WantsClose()) {
+void ClientSession::OfferFrame(std::string_view line, uint64_t endNs) {
+    if (m_state != State::Raw || WantsClose() || endNs < m_rawSinceNs) {
         return;
     }
     if (m_frames.size() >= kFrameCapacity) {

@@ -44,9 +44,12 @@ class ClientSession {
 
     bool RawMode() const { return m_state == State::Raw; }
 
-    // A frame line for this client (see FrameLine.h); dropped and counted
-    // when the queue is full.
-    void OfferFrame(std::string_view line);
+    // A frame line for this client (see FrameLine.h) of a frame that ended
+    // at endNs; dropped and counted when the queue is full. A frame that
+    // ended before the client went into raw mode is not its to hear (the
+    // bus's thread may bring a second's frames at once when the first tool
+    // comes).
+    void OfferFrame(std::string_view line, uint64_t endNs);
 
     // The next piece to write at nowNs into `out` (cleared first): a reply on
     // its own or a batch of frames. False when there is nothing to write now.
@@ -78,6 +81,7 @@ class ClientSession {
     std::vector<std::string> m_commands;
     std::deque<std::string> m_replies;
     std::deque<std::string> m_frames;
+    uint64_t m_rawSinceNs = 0; // frames that ended before are not offered
     uint64_t m_framesFrom = 0; // no frame is written before this time
     uint64_t m_framesDropped = 0;
     uint64_t m_framesQueued = 0;

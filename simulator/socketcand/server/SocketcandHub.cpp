@@ -75,7 +75,7 @@ void SocketcandHub::DeliverPublished() {
         AppendFrameLine(published.timed.frame, published.unixEndNs, m_line);
         for (const auto& entry : m_sessions) {
             if (entry.first != published.client) {
-                entry.second->OfferFrame(m_line);
+                entry.second->OfferFrame(m_line, published.timed.endNs);
             }
         }
     }

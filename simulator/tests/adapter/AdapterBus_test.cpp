@@ -203,6 +203,25 @@ TEST(AdapterBus, OpensTheAdapterAndCarriesFramesBothWaysWhileOnline) {
     EXPECT_EQ(t.adapter->Written().find("\r\r"), std::string::npos) << "never a bare CR";
 }
 
+TEST(AdapterBus, FramesHandedOverBeforeGoOfflineAreWrittenBeforeTheChannelCloses) {
+    AdapterBusUnderTest t;
+    ASSERT_TRUE(t.bus->Open(t.sink)) << t.AllSaid();
+    t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
+    ASSERT_TRUE(Eventually([&] { return t.adapter->Written() == "C\rV\rS6\rO\r"; }));
+    BusFrame own;
+    own.id = 0x101;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(t.bus->SendOwn(own, SteadyNs()));
+    }
+    EXPECT_FALSE(t.bus->GoOffline(SteadyNs()).cycleCut);
+    ASSERT_TRUE(Eventually([&] {
+        const std::string written = t.adapter->Written();
+        return written.size() >= 2 && written.compare(written.size() - 2, 2, "C\r") == 0;
+    })) << t.adapter->Written();
+    EXPECT_EQ(t.adapter->Written(), "C\rV\rS6\rO\rt1010\rt1010\rt1010\rt1010\rt1010\rC\r");
+    t.bus->Close();
+}
+
 TEST(AdapterBus, AnOpenThatCannotBeMadeSaysWhyAndLeavesNothingRunning) {
     struct Case {
         const char* name;

@@ -22,6 +22,12 @@ class StandInLink : public ServerLink {
         return true;
     }
     void Stop() override {}
+    // The library's frames written to the server since the last call.
+    std::vector<CanFrame> Written() {
+        std::vector<CanFrame> frames;
+        m_exchange->TakeOutgoing(frames);
+        return frames;
+    }
     // A frame from the server, as the client's thread hands it over.
     void Deliver(uint32_t id, uint64_t serverMs, uint64_t receivedMs, uint32_t connection = 1) {
         CanFrame frame;
@@ -65,10 +71,12 @@ TEST(JoinedBus, FramesThatWaitAreStampedBeforeAFrameOfTheLibrarysIs) {
     };
     for (const Case c : {Case{"a tool's frame", true}, Case{"the interface's frame", false}}) {
         JoinedBusUnderTest t;
-        // A burst: three frames 20 ms apart on the server, in one read.
-        t.link->Deliver(0x10A, 100'000, 10'950);
-        t.link->Deliver(0x10A, 100'020, 10'950);
-        t.link->Deliver(0x10A, 100'040, 10'950);
+        // A frame on time, then a burst: three frames 20 ms apart on the
+        // server, in one late read.
+        t.link->Deliver(0x10A, 99'900, 10'850);
+        t.link->Deliver(0x10A, 100'000, 10'995);
+        t.link->Deliver(0x10A, 100'020, 10'995);
+        t.link->Deliver(0x10A, 100'040, 10'995);
         BusFrame own;
         own.id = 0x123;
         if (c.toolFrame) {
@@ -81,20 +89,28 @@ TEST(JoinedBus, FramesThatWaitAreStampedBeforeAFrameOfTheLibrarysIs) {
         for (const TimedFrame& frame : t.sink.frames) {
             stampsMs.push_back(frame.endNs / kMs);
         }
-        EXPECT_EQ(stampsMs, (std::vector<uint64_t>{10'950, 10'970, 10'990, 11'000})) << c.name;
+        EXPECT_EQ(stampsMs, (std::vector<uint64_t>{10'850, 10'950, 10'970, 10'990, 11'000}))
+            << c.name;
         EXPECT_EQ(t.sink.frames.back().frame.id, 0x123u) << c.name;
     }
 }
 
 TEST(JoinedBus, AStepOfTheServersClockIsSaidOncePerConnectionAndCountedAtClose) {
     JoinedBusUnderTest t;
-    t.link->Deliver(0x10A, 100'000, 10'000);
-    t.link->Deliver(0x10A, 70'020, 10'020); // 30 s back
-    t.link->Deliver(0x10A, 40'040, 10'040); // and again
-    t.bus->AdvanceTo(10'100 * kMs);
-    t.link->Deliver(0x10A, 9'000, 12'000, 2);  // reconnected
-    t.link->Deliver(0x10A, 99'000, 12'020, 2); // 90 s ahead
-    t.bus->AdvanceTo(12'100 * kMs);
+    // A frame every 100 ms; a step back is taken once a whole second of
+    // frames came that far behind.
+    const auto run = [&](uint64_t serverMs, uint64_t receivedMs, uint32_t connection) {
+        for (uint64_t i = 0; i < 12; ++i) {
+            t.link->Deliver(0x10A, serverMs + i * 100, receivedMs + i * 100, connection);
+        }
+        t.bus->AdvanceTo((receivedMs + 1200) * kMs);
+    };
+    run(100'000, 10'000, 1);
+    run(71'200, 11'200, 1);                    // 30 s back
+    run(42'400, 12'400, 1);                    // and again
+    t.link->Deliver(0x10A, 9'000, 14'000, 2);  // reconnected
+    t.link->Deliver(0x10A, 99'000, 14'020, 2); // 90 s ahead
+    t.bus->AdvanceTo(14'100 * kMs);
     ASSERT_EQ(t.said.size(), 2u);
     EXPECT_EQ(t.said[0], "socketcand pi:29536: the server's clock stepped 30.00 s back; its "
                          "frames are stamped anew from their arrival");
@@ -104,6 +120,28 @@ TEST(JoinedBus, AStepOfTheServersClockIsSaidOncePerConnectionAndCountedAtClose) 
     ASSERT_EQ(t.said.size(), 3u);
     EXPECT_EQ(t.said[2], "socketcand pi:29536: the server's clock stepped 3 times while joined; "
                          "each time its frames were stamped anew from their arrival");
+}
+
+TEST(JoinedBus, ThePeriodicRequestKeepsItsPeriodThroughAStall) {
+    // The server's frames every 10 ms; a TCP stall of 3 s, whose frames then
+    // come in one burst. A request every 100 ms for 10 s.
+    JoinedBusUnderTest t;
+    RequestDefinition request;
+    request.requestId = 0x101;
+    t.bus->SwitchPeriodicRequest(&request, 100 * kMs, 1000 * kMs);
+    size_t requests = 0;
+    uint64_t serverMs = 1000;
+    for (uint64_t nowMs = 1000; nowMs < 11'000; ++nowMs) {
+        const bool stalled = nowMs >= 4000 && nowMs < 7000;
+        for (; serverMs <= nowMs && !stalled; serverMs += 10) {
+            t.link->Deliver(0x10A, 500'000 + serverMs, nowMs);
+        }
+        t.bus->AdvanceTo(nowMs * kMs);
+        for (const CanFrame& frame : t.link->Written()) {
+            requests += frame.id == 0x101 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(requests, 100u);
 }
 
 } // namespace

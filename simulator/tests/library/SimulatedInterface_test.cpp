@@ -5,14 +5,17 @@
 // period, its answers waiting as one buffered sequence for the next fetch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "control/SettingsDownload.h"
 #include "simulator/library/ConditionWaiter.h"
 #include "simulator/library/SimulatedInterface.h"
+#include "simulator/socketcand/server/ClientSession.h"
 #include "simulator/socketcand/server/SocketcandServer.h"
 #include "simulator/tests/support/LoopbackServer.h"
 #include "simulator/tests/support/SimTestSupport.h"
@@ -111,6 +114,61 @@ TEST(SimulatedInterface, ThePeriodicRequestReachesAJoinedServerWithoutACall) {
     ASSERT_EQ(data.trace->recordsRead, 3u);
     EXPECT_EQ(IdentifierOf(data.trace->records[0]), 0x101u);
     EXPECT_EQ(IdentifierOf(data.trace->records[1]), 0x541u);
+}
+
+uint64_t UnixNs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count());
+}
+
+TEST(SimulatedInterface, TheFirstListenerHearsNoFrameFromBeforeItAndLiveFramesAtOnce) {
+    Device d;
+    d.config.toolsServer = Endpoint{"127.0.0.1", 0};
+    d.Online();
+    // Nobody listens: the bus's thread sleeps up to a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    test::ToolClient tool(d.server.Port());
+    ASSERT_TRUE(tool.Connected());
+    const uint64_t rawNs = UnixNs();
+    tool.Send("< open zarn0 >< rawmode >");
+    // Each frame line with the time it came, looked for every millisecond.
+    struct Heard {
+        uint64_t stampNs;
+        uint64_t cameNs;
+    };
+    std::vector<Heard> heard;
+    size_t readTo = 0;
+    for (const uint64_t endNs = UnixNs() + 1'200'000'000; UnixNs() < endNs;) {
+        const std::string& text = tool.Text();
+        const uint64_t cameNs = UnixNs();
+        for (size_t at = text.find("< frame ", readTo); at != std::string::npos;
+             at = text.find("< frame ", readTo)) {
+            const size_t end = text.find('>', at);
+            if (end == std::string::npos) {
+                break;
+            }
+            // "< frame 10A 1700000000.123456 DATA >"
+            const size_t stampAt = text.find(' ', at + 8) + 1;
+            const uint64_t seconds = std::stoull(text.substr(stampAt, text.find('.', stampAt)));
+            const uint64_t micros = std::stoull(text.substr(text.find('.', stampAt) + 1, 6));
+            heard.push_back({seconds * 1'000'000'000 + micros * 1000, cameNs});
+            readTo = end;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(heard.size(), 10u);
+    const auto stale = std::count_if(heard.begin(), heard.end(), [&](const Heard& frame) {
+        return frame.stampNs + 1'000'000 < rawNs;
+    });
+    EXPECT_EQ(stale, 0) << "frames that ended before raw mode";
+    // Frames that ended in the pause after raw mode wait for its end; the
+    // first one after it comes at once.
+    const uint64_t liveNs = rawNs + socketcand::ClientSession::kFirstFramePauseNs + 10'000'000;
+    const auto live = std::find_if(heard.begin(), heard.end(),
+                                   [&](const Heard& frame) { return frame.stampNs >= liveNs; });
+    ASSERT_NE(live, heard.end());
+    EXPECT_LE(live->cameNs - live->stampNs, 20'000'000u);
 }
 
 } // namespace

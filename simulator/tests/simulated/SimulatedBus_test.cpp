@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "simulator/library/RecordEncoding.h"
+#include "simulator/simulated/SimulatedBus.h"
 #include "simulator/tests/support/SimTestSupport.h"
 
 namespace zarnsim {
@@ -119,6 +120,75 @@ TEST(SimulatorBus, SwitchedOffRequestSendsNoFurtherCycle) {
     ASSERT_EQ(t.sim.SetPeriodicRequest(0, 0), SimStatus::Ok);
     t.clock.AdvanceMs(5000);
     EXPECT_FALSE(t.Fetch().trace);
+}
+
+TEST(SimulatorBus, WhatGoOfflineCutsIsCountedAndSaid) {
+    // The interface's 16 frames take about 4.3 ms of a 500 kbit/s bus; a
+    // request cycle's answers come 1, 2 and 3 ms after the request.
+    struct Case {
+        const char* name;
+        bool request;
+        int32_t frames;
+        const char* said; // the start of the line said at Go Offline
+    };
+    const Case cases[] = {
+        {"frames still waiting", false, 16, "Go Offline: "},
+        {"a cycle under way", true, 0,
+         "Go Offline: the periodic request's cycle under way was cut; its answers are not "
+         "shown"},
+    };
+    for (const Case& c : cases) {
+        SimConfig config;
+        config.virtualNodes = false;
+        SimulatorUnderTest t(config);
+        t.GoOnline(kWord500k, kDemoIdentifiers);
+        if (c.request) {
+            SwitchRequestOn(t);
+        } else {
+            ASSERT_EQ(t.sim.SendFrame(0, c.frames), SimStatus::Ok);
+        }
+        t.clock.AdvanceMs(1);
+        ASSERT_EQ(t.sim.GoOffline(0), SimStatus::Ok);
+        const Simulator::Figures figures = t.sim.GetFigures();
+        ASSERT_EQ(t.said.size(), 1u) << c.name;
+        EXPECT_EQ(t.said[0].rfind(c.said, 0), 0u) << t.said[0];
+        if (c.request) {
+            EXPECT_EQ(figures.transmitLost, 0u) << c.name;
+            continue;
+        }
+        // Every frame handed over went onto the bus or is counted and said.
+        EXPECT_GT(figures.transmitLost, 0u);
+        EXPECT_EQ(figures.framesSeen + figures.transmitLost, 16u);
+        EXPECT_EQ(t.said[0], "Go Offline: " + std::to_string(figures.transmitLost) +
+                                 " of the interface's frames had not gone onto the bus yet and "
+                                 "were not sent");
+    }
+}
+
+TEST(SimulatorBus, ToolsFramesStillWaitingAtGoOfflineAreCounted) {
+    SimConfig config;
+    config.virtualNodes = false;
+    SimulatedBus bus(config);
+    struct : BusSink {
+        size_t carried = 0;
+        void FrameCarried(const TimedFrame&) override { ++carried; }
+        void SequenceDone(const std::vector<TimedFrame>&) override {}
+    } sink;
+    ASSERT_TRUE(bus.Open(sink));
+    const uint64_t startNs = 1'000'000'000;
+    bus.GoOnline(startNs, OnlineRate{500000, true});
+    OutsideFrame tool;
+    tool.frame.id = 0x321;
+    tool.client = 1;
+    tool.readyNs = startNs;
+    for (int i = 0; i < 16; ++i) {
+        bus.SendToolFrame(tool, startNs);
+    }
+    bus.AdvanceTo(startNs + 1'000'000);
+    const OfflineEdge edge = bus.GoOffline(startNs + 1'000'000);
+    EXPECT_GT(edge.toolFramesNotSent, 0u);
+    EXPECT_EQ(sink.carried + edge.toolFramesNotSent, 16u);
+    EXPECT_EQ(bus.Figures().toolFramesLost, edge.toolFramesNotSent);
 }
 
 TEST(SimulatorBus, LongPauseBetweenFetchesSimulatesOnlyItsLastPart) {

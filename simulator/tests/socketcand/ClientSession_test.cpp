@@ -68,11 +68,12 @@ TEST(SocketcandClientSession, ConversationsAndTheirReplies) {
 TEST(SocketcandClientSession, FramesFollowTheRawModeOkAfterAPauseAndOverflowIsCounted) {
     ToolsExchange exchange;
     ClientSession session(1, "zarn0");
-    session.OfferFrame("< frame 001 0.000000  >"); // not yet in raw mode: not for it
+    session.OfferFrame("< frame 001 0.000000  >", 900); // not yet in raw mode: not for it
     session.Received("< open zarn0 >< rawmode >", 1000, exchange);
     EXPECT_EQ(Writes(session, 1000), (std::vector<std::string>{"< hi >", "< ok >", "< ok >"}));
+    session.OfferFrame("< frame 002 0.000000  >", 999); // ended before raw mode: not for it
     for (size_t i = 0; i < ClientSession::kFrameCapacity + 5; ++i) {
-        session.OfferFrame("< frame 123 0.000000 AA >");
+        session.OfferFrame("< frame 123 0.000000 AA >", 1000);
     }
     EXPECT_EQ(session.FramesDropped(), 5u);
     EXPECT_EQ(session.FramesQueued(), ClientSession::kFrameCapacity);
@@ -89,6 +90,7 @@ TEST(SocketcandClientSession, FramesFollowTheRawModeOkAfterAPauseAndOverflowIsCo
         }
     }
     EXPECT_EQ(lines, ClientSession::kFrameCapacity);
+    EXPECT_EQ(batches[0].find("< frame 00"), std::string::npos);
 }
 
 } // namespace

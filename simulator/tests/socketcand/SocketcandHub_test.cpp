@@ -61,5 +61,39 @@ TEST(SocketcandHub, FramesGoToEveryRawClientButTheirSender) {
     EXPECT_NE(hub.Connect(), 0u) << "room again";
 }
 
+TEST(SocketcandHub, TheFirstListenerWakesTheBusAndHearsNoFrameFromBeforeIt) {
+    ToolsExchange exchange;
+    int wakes = 0;
+    exchange.SetBusWake([&] { ++wakes; });
+    SocketcandHub hub("zarn0", exchange, {});
+    const uint32_t first = hub.Connect();
+    const uint32_t second = hub.Connect();
+    hub.Received(first, "< open zarn0 >< rawmode >", 1000);
+    EXPECT_EQ(wakes, 1) << "the bus's thread may sleep a second while nobody listens";
+    hub.Received(second, "< open zarn0 >< rawmode >", 3000);
+    EXPECT_EQ(wakes, 1);
+    // The bus's thread woke late and brings frames that ended before.
+    for (const uint64_t endNs : {500, 2000, 3500}) {
+        TimedFrame frame{};
+        frame.frame.id = 0x100 + static_cast<uint32_t>(endNs / 500);
+        frame.endNs = endNs;
+        exchange.Publish(frame, 0, 1'700'000'000'000'000'000 + endNs);
+    }
+    hub.DeliverPublished();
+    const auto idsOf = [&](uint32_t id) {
+        std::string all;
+        std::string out;
+        while (hub.NextWrite(id, 10 * ClientSession::kFirstFramePauseNs, out)) {
+            for (size_t at = out.find("< frame "); at != std::string::npos;
+                 at = out.find("< frame ", at + 1)) {
+                all += out.substr(at + 8, 3) + " ";
+            }
+        }
+        return all;
+    };
+    EXPECT_EQ(idsOf(first), "104 107 ");
+    EXPECT_EQ(idsOf(second), "107 ");
+}
+
 } // namespace
 } // namespace zarnsim::socketcand

@@ -11,7 +11,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -260,6 +262,81 @@ TEST_F(SimDllRemote, ThePeriodicRequestReachesTheServerEveryPeriodWithoutACall) 
     ASSERT_EQ(fetched.data.trace->recordsRead, 3u);
     EXPECT_EQ(IdentifierOf(fetched.data.trace->records[0]), 0x101u);
     EXPECT_EQ(IdentifierOf(fetched.data.trace->records[2]), 0x541u);
+}
+
+// The PC's clock as Unix time, in microseconds.
+uint64_t UnixMicros() {
+    FILETIME now;
+    GetSystemTimePreciseAsFileTime(&now);
+    const uint64_t ticks = (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+    return ticks / 10 - 11'644'473'600'000'000ull;
+}
+
+TEST_F(SimDllRemote, AStalledServersBurstIsNeverStampedAfterItReachedTheTools) {
+    // The server's clock is the PC's; a frame every 10 ms for 2 s, then a
+    // TCP stall of 3 s whose frames come in one burst, then 2 s more.
+    ScriptedServer server([&](Connection& c, int) {
+        if (!c.Handshake()) {
+            return;
+        }
+        std::string held;
+        const uint64_t startUs = UnixMicros();
+        for (uint64_t sent = 0; !server.Stopping() && UnixMicros() < startUs + 7'000'000;) {
+            const uint64_t nowUs = UnixMicros();
+            for (; startUs + sent * 10'000 <= nowUs; ++sent) {
+                const uint64_t stampUs = startUs + sent * 10'000;
+                char line[64];
+                std::snprintf(line, sizeof line, "< frame 10A %llu.%06llu 01 >",
+                              static_cast<unsigned long long>(stampUs / 1'000'000),
+                              static_cast<unsigned long long>(stampUs % 1'000'000));
+                held += line;
+            }
+            const bool stalled = nowUs >= startUs + 2'000'000 && nowUs < startUs + 5'000'000;
+            if (!stalled && !held.empty()) {
+                c.Send(held);
+                held.clear();
+            }
+            Sleep(2);
+        }
+        while (!server.Stopping()) {
+            c.Await("never", 1);
+        }
+    });
+    const uint16_t toolsPort = FreeLoopbackPort();
+    JoinConfig(server.Port(), "socketcand = 127.0.0.1:" + std::to_string(toolsPort) + "\n");
+    BringTo(Phase::Online);
+    zarnsim::test::ToolClient tool(toolsPort);
+    ASSERT_TRUE(tool.Connected());
+    tool.Send("< open zarn0 >< rawmode >");
+    // Each frame's stamp against the time it reached the tool.
+    size_t readTo = 0;
+    size_t frames = 0;
+    int64_t worstAheadUs = 0;
+    for (const uint64_t endUs = UnixMicros() + 7'500'000; UnixMicros() < endUs;) {
+        const std::string& text = tool.Text();
+        const int64_t cameUs = static_cast<int64_t>(UnixMicros());
+        for (size_t at = text.find("< frame ", readTo); at != std::string::npos;
+             at = text.find("< frame ", readTo)) {
+            const size_t end = text.find('>', at);
+            if (end == std::string::npos) {
+                break;
+            }
+            unsigned long long seconds = 0;
+            unsigned long long micros = 0;
+            if (std::sscanf(text.c_str() + at, "< frame %*s %llu.%llu", &seconds, &micros) == 2) {
+                const int64_t stampUs = static_cast<int64_t>(seconds * 1'000'000 + micros);
+                worstAheadUs = std::max(worstAheadUs, stampUs - cameUs);
+                ++frames;
+            }
+            readTo = end;
+        }
+        Sleep(1);
+    }
+    EXPECT_GT(frames, 400u);
+    EXPECT_LE(worstAheadUs, 5'000) << "a frame stamped after it reached the tool";
+    ASSERT_EQ(AsStatus(ZARNDLL_GoOffline(0)), S::Ok);
+    ASSERT_EQ(AsStatus(ZARNDLL_Close()), S::Ok);
+    EXPECT_EQ(Said().find("clock stepped"), std::string::npos) << Said();
 }
 
 } // namespace
