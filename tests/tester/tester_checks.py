@@ -10,6 +10,7 @@ The library runs with TESTER_CONFIG: the default units (unit 1 with codes
 "response pending" first. The cases run in the order of their names: the
 clear comes after the reads of the codes it clears.
 """
+import logging
 import os
 import socket
 import threading
@@ -28,6 +29,9 @@ from scapy.contrib.automotive.uds import (  # noqa: E402
     UDS, UDS_CDTCI, UDS_DSC, UDS_RDBI, UDS_RDTCI, UDS_SA, UDS_TP)
 from scapy.contrib.automotive.obd.obd import OBD  # noqa: E402
 from scapy.contrib.automotive.obd.services import OBD_S03, OBD_S09  # noqa: E402
+
+# An ISO-TP socket closed with "response pending" messages unread says so.
+logging.getLogger("scapy.contrib.isotp").setLevel(logging.ERROR)
 
 PATIENCE_S = float(os.environ.get("ZARN_PATIENCE_SECONDS", "30"))
 
@@ -97,16 +101,19 @@ class BusListener:
         self.bus.shutdown()
 
 
-class TesterChecks:
-    """The cases; the class using them sets `port` and calls start_tester()
-    once the library serves its bus, stop_tester() before it ends."""
+class TesterAccess:
+    """The tester's ways onto the bus; the test class using them sets `port`
+    and calls start_tester() once the library serves its bus, stop_tester()
+    before it ends."""
 
     port = None
 
     @classmethod
-    def can_socket(cls):
-        return PythonCANSocket(
-            interface="socketcand", channel="zarn0", host="127.0.0.1", port=cls.port)
+    def can_socket(cls, rx_id=None):
+        """A CAN socket of scapy's; with rx_id, it takes only that identifier."""
+        filters = None if rx_id is None else [{"can_id": rx_id, "can_mask": 0x7FF}]
+        return PythonCANSocket(interface="socketcand", channel="zarn0", host="127.0.0.1",
+                               port=cls.port, can_filters=filters)
 
     @classmethod
     def start_tester(cls):
@@ -123,7 +130,7 @@ class TesterChecks:
         """The tester's ISO-TP socket to unit 1, 2 or 3 (7E0/7E8, ...), on a
         CAN socket of its own: scapy's ISO-TP sockets sharing one would take
         each other's frames."""
-        can_socket = self.can_socket()
+        can_socket = self.can_socket(0x7E8 + number - 1)
         self.addCleanup(can_socket.close)
         s = ISOTPSocket(can_socket, tx_id=0x7E0 + number - 1, rx_id=0x7E8 + number - 1,
                         padding=True, stmin=stmin, basecls=basecls)
@@ -145,6 +152,10 @@ class TesterChecks:
         """A single frame on the functional identifier, padded."""
         data = bytes([len(payload)]) + payload
         self.can.send(CAN(identifier=FUNCTIONAL, data=data + b"\xCC" * (8 - len(data))))
+
+
+class TesterChecks(TesterAccess):
+    """The cases, in the order of their names."""
 
     def test_1_extended_session(self):
         self.assertEqual(self.ask(1, UDS() / UDS_DSC(diagnosticSessionType=3)),
