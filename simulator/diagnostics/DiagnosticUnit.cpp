@@ -64,9 +64,10 @@ void DiagnosticUnit::FrameOnBus(const CanFrame& frame, uint64_t endNs) {
     }
 }
 
+// Once the answer is due the unit has done its work, whether or not the bus
+// has let the answer go yet.
 bool DiagnosticUnit::Working(uint64_t nowNs) const {
-    const bool answerDue = m_inEndpoint && m_inEndpoint->final && m_inEndpoint->readyNs <= nowNs;
-    return m_exchangeOpen && !answerDue;
+    return m_exchangeOpen && nowNs < m_answerDueNs;
 }
 
 void DiagnosticUnit::RequestReceived(const std::vector<uint8_t>& request, Addressing addressing,
@@ -98,6 +99,7 @@ void DiagnosticUnit::RequestReceived(const std::vector<uint8_t>& request, Addres
     m_exchangeOpen = true;
     m_resetAfterAnswer = outcome.resets;
     const uint64_t answerNs = endNs + m_settings.responsePendingNs;
+    m_answerDueNs = answerNs;
     for (uint64_t pendingNs = endNs; pendingNs < answerNs; pendingNs += kPendingRepeatNs) {
         Schedule({pendingNs, NegativeAnswer(request[0], nrc::kResponsePending), false});
     }

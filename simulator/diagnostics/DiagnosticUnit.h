@@ -95,6 +95,7 @@ class DiagnosticUnit {
     std::deque<Outgoing> m_queue;         // by ready time
     std::optional<Outgoing> m_inEndpoint; // the message the endpoint sends
     bool m_exchangeOpen = false;          // a request's final answer still to go
+    uint64_t m_answerDueNs = 0;           // when that answer is ready to go
     bool m_resetAfterAnswer = false;
     uint64_t m_silentUntilNs = 0;
     bool m_silent = false;

@@ -89,8 +89,21 @@ void SimulatedBus::AdvanceTo(uint64_t nowNs) {
     if (nowNs > kMaxCatchUpNs && nowNs - kMaxCatchUpNs > m_model.FreeAtNs()) {
         m_model.SkipIdleTo(nowNs - kMaxCatchUpNs);
     }
-    m_model.AdvanceTo(nowNs, *this);
-    m_diagnostics.AdvanceTo(nowNs);
+    // The units' timers go off in their turn among the frames (the model
+    // holds at each, HoldAtNs): a transfer that times out lets the unit's
+    // next message contend when it should.
+    for (;;) {
+        m_model.AdvanceTo(nowNs, *this);
+        const uint64_t timerNs = m_diagnostics.NextTimerNs();
+        if (timerNs > nowNs) {
+            return;
+        }
+        m_diagnostics.AdvanceTo(timerNs);
+    }
+}
+
+uint64_t SimulatedBus::HoldAtNs() const {
+    return m_diagnostics.NextTimerNs();
 }
 
 uint64_t SimulatedBus::NextEventNs() const {

@@ -72,6 +72,7 @@ class SimulatedBus : public LibraryBus, private FrameSink {
     };
 
     void FrameOnBus(const TimedFrame& frame) override;
+    uint64_t HoldAtNs() const override;
 
     const double m_busRate;
     BusSink* m_sink = nullptr;

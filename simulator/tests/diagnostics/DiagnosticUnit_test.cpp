@@ -262,6 +262,35 @@ TEST(DiagnosticUnit, BusyWhileWorkingButAQuietTesterPresentIsTaken) {
                                        "03 7F 10 78 CC CC CC CC", "06 50 03 00 32 01 F4 CC"}));
 }
 
+TEST(DiagnosticUnit, OnceTheAnswerIsDueANewRequestIsNoLongerBusy) {
+    // The bus is too busy for the unit's frames: its first "pending" still
+    // waits when the next request comes. Before the answer is due the unit
+    // says it is busy, after that "pending"; once the answer is due the
+    // tester has moved on: the unit drops it and works on the new request.
+    const struct {
+        uint64_t askAgainMs;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {500, {"03 7F 22 78 CC CC CC CC", "03 7F 3E 21 CC CC CC CC", "10 14 62 F1 90 5A 41 52"}},
+        {1200, {"03 7F 3E 78 CC CC CC CC", "02 7E 00 CC CC CC CC CC"}},
+    };
+    for (const auto& c : cases) {
+        FaultMemory faults({});
+        DiagnosticUnit unit(Settings(1, 1000), faults); // the answer due at 1000 ms
+        unit.Start(kT0);
+        unit.FrameOnBus(DataFrame(0x7E0, "03 22 F1 90"), kT0);
+        const uint64_t askNs = kT0 + c.askAgainMs * kMs;
+        unit.FrameOnBus(DataFrame(0x7E0, "02 3E 00"), askNs);
+        std::vector<std::string> sent;
+        for (uint64_t endNs = askNs; sent.size() < c.frames.size(); endNs += kFrameNs) {
+            endNs = std::max(endNs, unit.NextReadyNs() + kFrameNs);
+            sent.push_back(FrameText(unit.NextFrame()));
+            unit.FrameSent(endNs);
+        }
+        EXPECT_EQ(sent, c.frames) << c.askAgainMs;
+    }
+}
+
 TEST(DiagnosticUnit, ResetAnswersThenStaysSilentFor100MsInTheDefaultSession) {
     for (const char* reset : {"02 11 01", "02 11 81"}) {
         TestBus bus(1);
