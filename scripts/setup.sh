@@ -10,7 +10,7 @@ packages=(
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 fonts-wine xvfb xauth imagemagick
   clang-format
-  can-utils python3-can python3-serial
+  can-utils python3-can python3-serial python3-scapy
   qemu-user-static gcc-multilib wine32:i386
 )
 

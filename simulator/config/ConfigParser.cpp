@@ -1,5 +1,6 @@
 #include "simulator/config/ConfigParser.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <map>
@@ -145,10 +146,12 @@ bool ParseFaultList(std::string_view text, std::vector<uint16_t>& codes, std::st
     return true;
 }
 
-// A key's value once read: `number` for numbers, flags and identifiers,
-// `codes` for a fault list, `text` for a path, an endpoint or a name.
+// A key's value once read: `number` for numbers, flags and identifiers
+// (`second` too for a pair), `codes` for a fault list, `text` for a path, an
+// endpoint or a name.
 struct KeyValue {
     long long number = 0;
+    long long second = 0; // the answer identifier of a pair
     std::vector<uint16_t> codes;
     std::string_view text;
 };
@@ -309,6 +312,50 @@ bool ReadComPort(const ConfigKey& key, std::string_view text, KeyValue& value,
     return true;
 }
 
+// "7E0/7E8": a unit's physical request and answer identifiers, two different
+// standard ones.
+bool ReadIdPair(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
+    const size_t slash = text.find('/');
+    if (slash == std::string_view::npos || !ParseHex(Trim(text.substr(0, slash)), value.number) ||
+        !ParseHex(Trim(text.substr(slash + 1)), value.second) || value.number < key.minimum ||
+        value.number > key.maximum || value.second < key.minimum || value.second > key.maximum) {
+        reason = std::string(key.name) + ": expected REQUEST/ANSWER, two hex identifiers 0 to 7FF";
+        return false;
+    }
+    if (value.number == value.second) {
+        reason = std::string(key.name) + ": the request and answer identifiers are the same";
+        return false;
+    }
+    return true;
+}
+
+// 17 printable ASCII characters.
+bool ReadVin(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
+    const bool printable = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+    });
+    if (text.size() != kVinLength || !printable) {
+        reason = std::string(key.name) + ": expected 17 printable ASCII characters";
+        return false;
+    }
+    value.text = text;
+    return true;
+}
+
+// A hex byte, or "none" (-1).
+bool ReadPadding(const ConfigKey& key, std::string_view text, KeyValue& value,
+                 std::string& reason) {
+    if (text == "none") {
+        value.number = -1;
+        return true;
+    }
+    if (!ParseHex(text, value.number) || value.number < key.minimum || value.number > key.maximum) {
+        reason = std::string(key.name) + ": expected a hex byte (00 to FF) or none";
+        return false;
+    }
+    return true;
+}
+
 // ---- Storing values --------------------------------------------------------
 
 template <auto field> void StoreNumber(ParsedConfig& parsed, const KeyValue& value) {
@@ -333,6 +380,21 @@ template <size_t unit> void StoreUnitId(ParsedConfig& parsed, const KeyValue& va
 
 template <size_t unit> void StoreUnitFaults(ParsedConfig& parsed, const KeyValue& value) {
     parsed.config.units[unit].faultCodes = value.codes;
+}
+
+template <size_t unit> void StoreUnitUds(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.units[unit].udsRequestId = static_cast<uint32_t>(value.number);
+    parsed.config.units[unit].udsResponseId = static_cast<uint32_t>(value.second);
+}
+
+template <size_t unit> void StoreUnitPending(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.units[unit].responsePendingMs = static_cast<uint32_t>(value.number);
+}
+
+void StorePadding(ParsedConfig& parsed, const KeyValue& value) {
+    parsed.config.isoTpPadding = value.number < 0
+                                     ? std::nullopt
+                                     : std::optional<uint8_t>(static_cast<uint8_t>(value.number));
 }
 
 void StoreUnitCount(ParsedConfig& parsed, const KeyValue& value) {
@@ -368,6 +430,17 @@ static const ConfigKey kConfigKeys[] = {
     {"unit1_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<0>, kSimulated},
     {"unit2_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<1>, kSimulated},
     {"unit3_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<2>, kSimulated},
+    {"unit1_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<0>, kSimulated},
+    {"unit2_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<1>, kSimulated},
+    {"unit3_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<2>, kSimulated},
+    {"unit1_response_pending_ms", ReadInteger, 0, 30000, StoreUnitPending<0>, kSimulated},
+    {"unit2_response_pending_ms", ReadInteger, 0, 30000, StoreUnitPending<1>, kSimulated},
+    {"unit3_response_pending_ms", ReadInteger, 0, 30000, StoreUnitPending<2>, kSimulated},
+    {"uds_functional", ReadHexId, 0, 0x7FF, StoreNumber<&SimConfig::udsFunctionalId>, kSimulated},
+    {"vin", ReadVin, 0, 0, StoreText<&SimConfig::vin>, kSimulated},
+    {"isotp_block_size", ReadInteger, 0, 255, StoreNumber<&SimConfig::isoTpBlockSize>, kSimulated},
+    {"isotp_stmin_ms", ReadInteger, 0, 127, StoreNumber<&SimConfig::isoTpStMinMs>, kSimulated},
+    {"isotp_padding", ReadPadding, 0, 0xFF, StorePadding, kSimulated},
     {"replay", ReadPath, 0, 0, StoreReplayPath, kSimulated},
     {"replay_loop", ReadFlag, 0, 1, StoreNumber<&SimConfig::replayLoop>, kSimulated},
     {"socketcand", ReadEndpoint, 1, 65535, StoreEndpoint<&SimConfig::toolsServer>},
@@ -447,6 +520,62 @@ std::optional<ConfigError> CheckAdapterRate(const SeenKeys& seen, const SimConfi
                            " bit/s, not " + std::to_string(config.busBitRate)};
 }
 
+// The line where the key was given; 0 when it was not.
+size_t LineOf(const SeenKeys& seen, const std::string& name) {
+    for (const auto& [line, key] : seen) {
+        if (name == key->name) {
+            return line;
+        }
+    }
+    return 0;
+}
+
+// An identifier the simulated units are met on, and the key that set it.
+struct UnitIdentifier {
+    uint32_t id;
+    std::string key;
+    const char* role; // what it is to the key, or empty
+    bool periodic;    // an answer identifier of the periodic request (unitN_id)
+};
+
+// On the simulated bus each unit's requests and answers, the functional
+// identifier and the periodic request's answer identifiers must all differ
+// (the periodic ones may be shared): a frame on one of them must be one
+// unit's business. The key given last of a colliding pair is named.
+std::optional<ConfigError> CheckUnitIdentifiers(const SeenKeys& seen, const SimConfig& config,
+                                                const std::string& fileName) {
+    if (config.joinedServer || config.slcanPort) {
+        return std::nullopt; // no simulated units there
+    }
+    std::vector<UnitIdentifier> ids;
+    for (size_t u = 0; u < config.units.size(); ++u) {
+        const std::string unit = "unit" + std::to_string(u + 1);
+        ids.push_back({config.units[u].udsRequestId, unit + "_uds", "request identifier", false});
+        ids.push_back({config.units[u].udsResponseId, unit + "_uds", "answer identifier", false});
+        ids.push_back({config.units[u].responseId, unit + "_id", "", true});
+    }
+    ids.push_back({config.udsFunctionalId, "uds_functional", "", false});
+    for (size_t i = 0; i < ids.size(); ++i) {
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            if (ids[i].id != ids[j].id || (ids[i].periodic && ids[j].periodic)) {
+                continue;
+            }
+            const size_t lineI = LineOf(seen, ids[i].key);
+            const size_t lineJ = LineOf(seen, ids[j].key);
+            const UnitIdentifier& named = lineJ >= lineI ? ids[j] : ids[i];
+            const UnitIdentifier& other = lineJ >= lineI ? ids[i] : ids[j];
+            std::string reason = named.key + ": ";
+            AppendHexDigits(reason, named.id, 3);
+            reason += " is also " + other.key;
+            if (*other.role != '\0') {
+                reason += std::string("'s ") + other.role;
+            }
+            return ConfigError{fileName, std::max(lineI, lineJ), reason};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
@@ -494,6 +623,9 @@ ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
         return ConfigLoad{std::nullopt, std::move(*error)};
     }
     if (std::optional<ConfigError> error = CheckAdapterRate(seen, parsed.config, fileName)) {
+        return ConfigLoad{std::nullopt, std::move(*error)};
+    }
+    if (std::optional<ConfigError> error = CheckUnitIdentifiers(seen, parsed.config, fileName)) {
         return ConfigLoad{std::nullopt, std::move(*error)};
     }
     return ConfigLoad{parsed.config, {}};

@@ -29,10 +29,15 @@ struct ReplayNote {
 };
 
 // A control unit that answers the periodic fault-code request on its own
-// identifier, with one frame per stored fault code.
+// identifier, with one frame per stored fault code; on the simulated bus it
+// answers a diagnostic tester too, on its physical request and answer
+// identifiers (ISO-TP).
 struct ControlUnit {
     uint32_t responseId = 0;
     std::vector<uint16_t> faultCodes;
+    uint32_t udsRequestId = 0;
+    uint32_t udsResponseId = 0;
+    uint32_t responsePendingMs = 0; // 0: answers at once
 };
 
 constexpr size_t kMaxControlUnits = 3;
@@ -40,11 +45,15 @@ constexpr size_t kMaxControlUnits = 3;
 // The units answering when the configuration does not say otherwise.
 inline std::vector<ControlUnit> DefaultControlUnits() {
     return {
-        {0x541, {0x0301, 0x0420}},
-        {0x542, {0xC073}},
-        {0x543, {}},
+        {0x541, {0x0301, 0x0420}, 0x7E0, 0x7E8},
+        {0x542, {0xC073}, 0x7E1, 0x7E9},
+        {0x543, {}, 0x7E2, 0x7EA},
     };
 }
+
+// The vehicle identification number the units give when none is configured.
+constexpr const char* kDefaultVin = "ZARNAPI0SIM000001";
+constexpr size_t kVinLength = 17;
 
 // A frame of a replayed log, at its offset from the log's first frame.
 struct ReplayFrame {
@@ -69,6 +78,12 @@ struct SimConfig {
     // The units that answer the periodic request: simulated ones on the
     // simulated bus; on a real bus only their identifiers count.
     std::vector<ControlUnit> units = DefaultControlUnits();
+    // What the units tell a diagnostic tester on the simulated bus.
+    uint32_t udsFunctionalId = 0x7DF; // functional requests, to every unit
+    std::string vin = kDefaultVin;
+    uint8_t isoTpBlockSize = 0;                 // the units' flow control
+    uint8_t isoTpStMinMs = 0;                   // the units' flow control, 0-127 ms
+    std::optional<uint8_t> isoTpPadding = 0xCC; // none: the shortest frames
     // A replayed log in place of the virtual nodes, frames relative to its first.
     bool replay = false;
     bool replayLoop = false;

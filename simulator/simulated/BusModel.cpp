@@ -62,7 +62,8 @@ uint64_t BusModel::NextEndNs() const {
 void BusModel::AdvanceTo(uint64_t nowNs, FrameSink& sink) {
     for (;;) {
         const Contest contest = NextContest();
-        if (contest.winner == nullptr || contest.startNs > nowNs) {
+        if (contest.winner == nullptr || contest.startNs > nowNs ||
+            contest.startNs >= sink.HoldAtNs()) {
             break;
         }
         FrameSource* winner = contest.winner;

@@ -21,6 +21,10 @@ class FrameSink {
   public:
     virtual ~FrameSink() = default;
     virtual void FrameOnBus(const TimedFrame& frame) = 0;
+    // A time at which the sink has something to do before the bus goes on
+    // (a timer whose end may make a source ready): no frame starts at or
+    // after it until the sink has done it. kNeverNs: nothing.
+    virtual uint64_t HoldAtNs() const { return kNeverNs; }
 };
 
 class BusModel {
@@ -39,7 +43,8 @@ class BusModel {
     // sources whose frames are overdue then contend at ns.
     void SkipIdleTo(uint64_t ns) { m_freeAtNs = ns > m_freeAtNs ? ns : m_freeAtNs; }
 
-    // Lets every frame go that ends at or before nowNs.
+    // Lets every frame go that ends at or before nowNs, and stops before a
+    // frame that would start at or after the sink's HoldAtNs().
     void AdvanceTo(uint64_t nowNs, FrameSink& sink);
     // When the next frame would end if nothing else became ready meanwhile;
     // kNeverNs when no source has a frame.

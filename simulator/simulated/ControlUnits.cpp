@@ -1,10 +1,12 @@
 #include "simulator/simulated/ControlUnits.h"
 
+#include <algorithm>
+
 namespace zarnsim {
 
 namespace {
 
-constexpr uint8_t kFaultStatus = 0x2F;
+constexpr uint8_t kFaultStatus = diag::kStoredDtcStatus;
 constexpr uint8_t kClosingStatus = 0xFF;
 constexpr uint64_t kAnswerDelayNs = 1000000; // each unit 1 ms after the previous one
 
@@ -26,10 +28,11 @@ BusFrame AnswerFrame(uint32_t id, uint8_t service, uint16_t code, uint8_t status
 
 } // namespace
 
-ControlUnits::ControlUnits(const std::vector<ControlUnit>& units)
-    : m_units(units.begin(), units.size() < kMaxControlUnits
-                                 ? units.end()
-                                 : units.begin() + static_cast<std::ptrdiff_t>(kMaxControlUnits)) {}
+ControlUnits::ControlUnits(const std::vector<ControlUnit>& units,
+                           const std::vector<diag::FaultMemory>& faults)
+    : m_units(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                 {units.size(), faults.size(), kMaxControlUnits}))),
+      m_faults(faults) {}
 
 void ControlUnits::AttachTo(BusModel& bus) {
     for (ScriptedSource& responder : m_responders) {
@@ -38,20 +41,18 @@ void ControlUnits::AttachTo(BusModel& bus) {
 }
 
 void ControlUnits::Define(const RequestDefinition& definition) {
-    for (size_t u = 0; u < m_units.size(); ++u) {
-        std::vector<ScriptedFrame> answers;
-        for (uint16_t code : m_units[u].faultCodes) {
-            answers.push_back(
-                {0, AnswerFrame(m_units[u].responseId, definition.service, code, kFaultStatus)});
-        }
-        answers.push_back(
-            {0, AnswerFrame(m_units[u].responseId, definition.service, 0, kClosingStatus)});
-        m_responders[u].SetFrames(std::move(answers));
-    }
+    m_service = definition.service;
 }
 
 void ControlUnits::AnswerRequest(uint64_t endNs) {
     for (size_t u = 0; u < m_units.size(); ++u) {
+        std::vector<ScriptedFrame> answers;
+        for (uint16_t code : m_faults[u].StoredCodes()) {
+            answers.push_back(
+                {0, AnswerFrame(m_units[u].responseId, m_service, code, kFaultStatus)});
+        }
+        answers.push_back({0, AnswerFrame(m_units[u].responseId, m_service, 0, kClosingStatus)});
+        m_responders[u].SetFrames(std::move(answers));
         m_responders[u].Start(endNs + kAnswerDelayNs * (u + 1), 0);
     }
 }
@@ -64,8 +65,8 @@ void ControlUnits::Stop() {
 
 size_t ControlUnits::SequenceLength() const {
     size_t length = 1;
-    for (const ControlUnit& unit : m_units) {
-        length += unit.faultCodes.size() + 1;
+    for (size_t u = 0; u < m_units.size(); ++u) {
+        length += m_faults[u].StoredCodes().size() + 1;
     }
     return length;
 }

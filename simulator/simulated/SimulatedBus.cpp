@@ -1,5 +1,7 @@
 #include "simulator/simulated/SimulatedBus.h"
 
+#include <algorithm>
+
 #include "simulator/bus/BitTiming.h"
 
 namespace zarnsim {
@@ -15,7 +17,8 @@ AnswerRule SimulatedAnswers(size_t sequenceLength) {
 }
 
 SimulatedBus::SimulatedBus(const SimConfig& config)
-    : m_busRate(static_cast<double>(config.busBitRate)), m_units(config.units),
+    : m_busRate(static_cast<double>(config.busBitRate)), m_faults(MakeFaultMemories(config.units)),
+      m_units(config.units, m_faults), m_diagnostics(config, m_faults),
       m_sequence(SimulatedAnswers(m_units.SequenceLength()),
                  [this](const std::vector<TimedFrame>& frames) { m_sink->SequenceDone(frames); }) {
     if (config.replay) {
@@ -49,6 +52,8 @@ void SimulatedBus::GoOnline(uint64_t nowNs, const OnlineRate& rate) {
     // Outside tools are nodes of the bus whatever the interface's rate.
     m_toolsQueue.Clear();
     m_model.AddSource(&m_toolsQueue);
+    // So are the units for a tester: they answer the tools at any rate.
+    m_diagnostics.AttachTo(m_model, nowNs);
     m_sequence.Clear();
     if (m_receiving) {
         // An interface at the wrong rate cannot send either: its frames would
@@ -84,12 +89,28 @@ void SimulatedBus::AdvanceTo(uint64_t nowNs) {
     if (nowNs > kMaxCatchUpNs && nowNs - kMaxCatchUpNs > m_model.FreeAtNs()) {
         m_model.SkipIdleTo(nowNs - kMaxCatchUpNs);
     }
-    m_model.AdvanceTo(nowNs, *this);
+    // The units' timers go off in their turn among the frames (the model
+    // holds at each, HoldAtNs): a transfer that times out lets the unit's
+    // next message contend when it should.
+    for (;;) {
+        m_model.AdvanceTo(nowNs, *this);
+        const uint64_t timerNs = m_diagnostics.NextTimerNs();
+        if (timerNs > nowNs) {
+            return;
+        }
+        m_diagnostics.AdvanceTo(timerNs);
+    }
+}
+
+uint64_t SimulatedBus::HoldAtNs() const {
+    return m_diagnostics.NextTimerNs();
 }
 
 uint64_t SimulatedBus::NextEventNs() const {
-    const uint64_t endNs = m_model.NextEndNs();
-    return endNs == kNeverNs ? kNoEventNs : endNs;
+    // The units' timers end transfers and sessions: the tester hears the
+    // difference at once.
+    const uint64_t nextNs = std::min(m_model.NextEndNs(), m_diagnostics.NextTimerNs());
+    return nextNs == kNeverNs ? kNoEventNs : nextNs;
 }
 
 bool SimulatedBus::SendOwn(const BusFrame& frame, uint64_t nowNs) {
@@ -127,10 +148,13 @@ BusFigures SimulatedBus::Figures() const {
 
 void SimulatedBus::FrameOnBus(const TimedFrame& frame) {
     m_sink->FrameCarried(frame);
+    m_diagnostics.FrameOnBus(frame);
     if (frame.frame.role != TraceRole::Sequence) {
         return;
     }
     if (frame.frame.direction == FrameDirection::Transmitted) {
+        // The units answer with the codes stored as the request ends.
+        m_sequence.SetRule(SimulatedAnswers(m_units.SequenceLength()));
         m_sequence.Request(frame); // a cycle still waiting for answers is handed over
     } else {
         m_sequence.Offer(frame);

@@ -1,6 +1,7 @@
 // The simulated bus: the bus model with its virtual nodes or a replayed log,
-// the interface's transmit queue, the outside tools as one more node, and the
-// periodic request with the simulated control units that answer it. Frames
+// the interface's transmit queue, the outside tools as one more node, the
+// periodic request with the simulated control units that answer it, and the
+// same units answering a diagnostic tester (DiagnosticNodes.h). Frames
 // take their time on the wire at the bus's rate and win arbitration by their
 // identifiers (BusModel.h).
 //
@@ -18,6 +19,7 @@
 #include "simulator/config/SimConfig.h"
 #include "simulator/simulated/BusModel.h"
 #include "simulator/simulated/ControlUnits.h"
+#include "simulator/simulated/DiagnosticNodes.h"
 #include "simulator/simulated/LogReplay.h"
 #include "simulator/simulated/TransmitQueue.h"
 #include "simulator/simulated/VirtualNodes.h"
@@ -51,6 +53,9 @@ class SimulatedBus : public LibraryBus, private FrameSink {
                                uint64_t nowNs) override;
     BusFigures Figures() const override;
 
+    // The units as a diagnostic tester meets them.
+    const DiagnosticNodes& Diagnostics() const { return m_diagnostics; }
+
   private:
     // The periodic request as a node of the bus.
     class RequestNode : public FrameSource {
@@ -67,6 +72,7 @@ class SimulatedBus : public LibraryBus, private FrameSink {
     };
 
     void FrameOnBus(const TimedFrame& frame) override;
+    uint64_t HoldAtNs() const override;
 
     const double m_busRate;
     BusSink* m_sink = nullptr;
@@ -80,7 +86,11 @@ class SimulatedBus : public LibraryBus, private FrameSink {
     uint64_t m_toolFramesLost = 0;
     uint64_t m_cyclesCut = 0;
     PeriodicRequest m_request;
+    // The units' fault codes, shared by their answers to the periodic request
+    // and to a tester: cleared by a tester, gone for both until Close.
+    std::vector<diag::FaultMemory> m_faults;
     ControlUnits m_units;
+    DiagnosticNodes m_diagnostics;
     RequestNode m_requestNode{m_request, m_units};
     RequestSequence m_sequence;
     bool m_receiving = false;

@@ -12,10 +12,12 @@
 //   observed 300 DEADBEEF an observed row of 300 (not the Last Frame row) shows these data
 //   later                 the first observed row shows a later frame than now
 //   periodic              switches the periodic request (its check box)
-//   trace 101:Tx 541:Rx   the trace shows exactly these rows (identifier and direction)
+//   trace 101:Tx 541:Rx   the trace shows exactly these rows (identifier and direction;
+//                         with a third part, 541:Rx:810301002F, the data too)
 //   close                 back to the start, then "Close"
 //   end                   "Close" as the dialog stands (online: the library left open);
 //                         the program ends with exit code 0
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -91,10 +93,17 @@ bool Run(DemoWalk& demo, const std::string& line) {
         for (std::string row; words >> row;)
             expected.push_back(row);
         return demo.Await("trace rows " + line.substr(6), [&] {
-            std::vector<std::string> shown;
-            for (const ShownRow& row : demo.Rows(IDC_LIST_TRACE))
-                shown.push_back(row.id + ":" + row.direction);
-            return shown == expected;
+            const std::vector<ShownRow> rows = demo.Rows(IDC_LIST_TRACE);
+            if (rows.size() != expected.size())
+                return false;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                std::string shown = rows[i].id + ":" + rows[i].direction;
+                if (std::count(expected[i].begin(), expected[i].end(), ':') == 2)
+                    shown += ":" + WithoutSpaces(rows[i].data);
+                if (shown != expected[i])
+                    return false;
+            }
+            return true;
         });
     }
     if (verb == "close")

@@ -29,8 +29,34 @@ TEST(ConfigParser, GoodLines) {
              return c.units[0].faultCodes == std::vector<uint16_t>{0x0301, 0x0420, 0xC073};
          }},
         {"unit2_faults =", [](const SimConfig& c) { return c.units[1].faultCodes.empty(); }},
-        {"unit3_id = 7E8", [](const SimConfig& c) { return c.units[2].responseId == 0x7E8; }},
+        {"unit3_id = 7F0", [](const SimConfig& c) { return c.units[2].responseId == 0x7F0; }},
         {"units = 2\nunit3_faults = 1", [](const SimConfig& c) { return c.units.size() == 2; }},
+        // What the units tell a diagnostic tester.
+        {"",
+         [](const SimConfig& c) {
+             return c.units[0].udsRequestId == 0x7E0 && c.units[0].udsResponseId == 0x7E8 &&
+                    c.units[2].udsRequestId == 0x7E2 && c.units[2].udsResponseId == 0x7EA &&
+                    c.udsFunctionalId == 0x7DF && c.vin == "ZARNAPI0SIM000001" &&
+                    c.isoTpBlockSize == 0 && c.isoTpStMinMs == 0 && c.isoTpPadding == 0xCC &&
+                    c.units[1].responsePendingMs == 0;
+         }},
+        {"unit1_uds = 7A0 / 0x7A8\nuds_functional = 7DE\nunit1_id = 7E8",
+         [](const SimConfig& c) {
+             return c.units[0].udsRequestId == 0x7A0 && c.units[0].udsResponseId == 0x7A8 &&
+                    c.udsFunctionalId == 0x7DE && c.units[0].responseId == 0x7E8;
+         }},
+        {"vin = 1HGCM82633A 00001",
+         [](const SimConfig& c) { return c.vin == "1HGCM82633A 00001"; }},
+        {"isotp_block_size = 8\nisotp_stmin_ms = 0x7F\nisotp_padding = 00",
+         [](const SimConfig& c) {
+             return c.isoTpBlockSize == 8 && c.isoTpStMinMs == 127 && c.isoTpPadding == 0x00;
+         }},
+        {"isotp_padding = none", [](const SimConfig& c) { return !c.isoTpPadding; }},
+        {"unit2_response_pending_ms = 30000",
+         [](const SimConfig& c) { return c.units[1].responsePendingMs == 30000; }},
+        // A unit left out leaves its identifiers free.
+        {"units = 1\nunit2_id = 7E8", [](const SimConfig& c) { return c.units.size() == 1; }},
+        {"units = 0", [](const SimConfig& c) { return c.units.empty(); }},
         {"replay = logs/a.log\r\nreplay_loop = 1\r\n",
          [](const SimConfig& c) {
              return c.replay && c.replayLoop && c.replayPath == "logs/a.log";
@@ -142,6 +168,39 @@ TEST(ConfigParser, BadLinesNameTheirLineAndReason) {
          "500000, 800000 or 1000000 bit/s, not 300000"},
         {"slcan = COM5\nvirtual_nodes = 0\nreplay = a.log", 3,
          "replay: describes the simulated bus, which slcan replaces with the adapter's"},
+        {"unit1_uds = 7E0", 1, "unit1_uds: expected REQUEST/ANSWER, two hex identifiers 0 to 7FF"},
+        {"unit1_uds = 7E0/800", 1,
+         "unit1_uds: expected REQUEST/ANSWER, two hex identifiers 0 to 7FF"},
+        {"unit2_uds = 7E1/7E1", 1, "unit2_uds: the request and answer identifiers are the same"},
+        {"vin = SHORT", 1, "vin: expected 17 printable ASCII characters"},
+        {"vin = ABCDEFGHIJKLMNO\x01P", 1, "vin: expected 17 printable ASCII characters"},
+        {"vin = ABCDEFGHIJKLMNOPQR", 1, "vin: expected 17 printable ASCII characters"},
+        {"isotp_block_size = 256", 1, "isotp_block_size: 256 is out of range 0 to 255"},
+        {"isotp_stmin_ms = 128", 1, "isotp_stmin_ms: 128 is out of range 0 to 127"},
+        {"isotp_padding = 100", 1, "isotp_padding: expected a hex byte (00 to FF) or none"},
+        {"isotp_padding = off", 1, "isotp_padding: expected a hex byte (00 to FF) or none"},
+        {"unit3_response_pending_ms = 30001", 1,
+         "unit3_response_pending_ms: 30001 is out of range 0 to 30000"},
+        {"uds_functional = 800", 1, "uds_functional: 2048 is out of range 0 to 2047"},
+        // Colliding identifiers: the key given last is named.
+        {"unit3_id = 7E8", 1, "unit3_id: 7E8 is also unit1_uds's answer identifier"},
+        {"unit2_uds = 7E0/7F0", 1, "unit2_uds: 7E0 is also unit1_uds's request identifier"},
+        {"uds_functional = 7E9", 1, "uds_functional: 7E9 is also unit2_uds's answer identifier"},
+        {"unit1_uds = 7DF/7A8", 1, "unit1_uds: 7DF is also uds_functional"},
+        {"unit1_uds = 541/7A8", 1, "unit1_uds: 541 is also unit1_id"},
+        {"unit2_id = 7A8\n\nunit1_uds = 7A0/7A8", 3, "unit1_uds: 7A8 is also unit2_id"},
+        {"unit1_uds = 7A0/7A8\nunit2_id = 7A8", 2,
+         "unit2_id: 7A8 is also unit1_uds's answer identifier"},
+        // The units' diagnostic keys describe the simulated bus.
+        {"socketcand_remote = pi:29536\nvin = ABCDEFGHIJKLMNOPQ", 2,
+         "vin: describes the simulated bus, which socketcand_remote replaces with the remote one"},
+        {"slcan = COM5\nisotp_padding = none", 2,
+         "isotp_padding: describes the simulated bus, which slcan replaces with the adapter's"},
+        {"unit1_uds = 7E0/7E8\nslcan = COM5", 1,
+         "unit1_uds: describes the simulated bus, which slcan replaces with the adapter's"},
+        {"socketcand_remote = pi:29536\nunit2_response_pending_ms = 0", 2,
+         "unit2_response_pending_ms: describes the simulated bus, which socketcand_remote "
+         "replaces with the remote one"},
         {"socketcand_remote = pi:29536\nslcan = COM5", 2,
          "socketcand_remote and slcan: the library is on one bus at a time"},
     };

@@ -21,7 +21,15 @@ TEST(ConfigSamples, ExampleFileIsValidAndSaysTheDefaults) {
     for (size_t u = 0; u < defaults.units.size(); ++u) {
         EXPECT_EQ(load.config->units[u].responseId, defaults.units[u].responseId);
         EXPECT_EQ(load.config->units[u].faultCodes, defaults.units[u].faultCodes);
+        EXPECT_EQ(load.config->units[u].udsRequestId, defaults.units[u].udsRequestId);
+        EXPECT_EQ(load.config->units[u].udsResponseId, defaults.units[u].udsResponseId);
+        EXPECT_EQ(load.config->units[u].responsePendingMs, defaults.units[u].responsePendingMs);
     }
+    EXPECT_EQ(load.config->udsFunctionalId, defaults.udsFunctionalId);
+    EXPECT_EQ(load.config->vin, defaults.vin);
+    EXPECT_EQ(load.config->isoTpBlockSize, defaults.isoTpBlockSize);
+    EXPECT_EQ(load.config->isoTpStMinMs, defaults.isoTpStMinMs);
+    EXPECT_EQ(load.config->isoTpPadding, defaults.isoTpPadding);
 }
 
 TEST(ConfigSamples, SampleLogReplaysWithItsTiming) {

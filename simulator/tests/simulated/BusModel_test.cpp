@@ -36,6 +36,35 @@ class RecordingSink : public FrameSink {
     std::vector<TimedFrame> frames;
 };
 
+// A sink with something to do at holdNs before the bus goes on.
+class HoldingSink : public RecordingSink {
+  public:
+    uint64_t HoldAtNs() const override { return holdNs; }
+    uint64_t holdNs = kNeverNs;
+};
+
+TEST(BusModel, NoFrameStartsAtOrAfterTheSinksHold) {
+    const struct {
+        uint64_t holdNs;
+        size_t frames; // 135 us each from 0: starts at 0, 135, 270, 405 ... us
+    } cases[] = {{300'000, 3}, {270'000, 2}, {0, 0}, {kNeverNs, 7}};
+    for (const auto& c : cases) {
+        BusModel bus(1000); // 1 Mbit/s
+        FloodSource flood(0x123, IdentifierFormat::Standard, 8);
+        bus.AddSource(&flood);
+        bus.Reset(0);
+        HoldingSink sink;
+        sink.holdNs = c.holdNs;
+        bus.AdvanceTo(1'000'000, sink);
+        EXPECT_EQ(sink.frames.size(), c.frames) << c.holdNs;
+        // Once the sink let go, the bus goes on where it stood.
+        sink.holdNs = kNeverNs;
+        bus.AdvanceTo(1'000'000, sink);
+        ASSERT_EQ(sink.frames.size(), 7u) << c.holdNs;
+        EXPECT_EQ(sink.frames.back().endNs, 945'000u);
+    }
+}
+
 struct RateCase {
     uint32_t bitTimingWord;
     double rate;

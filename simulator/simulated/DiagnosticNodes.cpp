@@ -1,0 +1,85 @@
+#include "simulator/simulated/DiagnosticNodes.h"
+
+#include <algorithm>
+
+namespace zarnsim {
+
+namespace {
+
+constexpr const char* kSoftwareVersion = "01.04.02";
+
+// A unit's "nothing ready" is the bus model's.
+static_assert(diag::kNoTimeNs == kNeverNs);
+
+} // namespace
+
+std::vector<diag::FaultMemory> MakeFaultMemories(const std::vector<ControlUnit>& units) {
+    std::vector<diag::FaultMemory> memories;
+    for (const ControlUnit& unit : units) {
+        memories.emplace_back(unit.faultCodes);
+    }
+    return memories;
+}
+
+diag::UnitIdentity UnitIdentityOf(size_t unitIndex, const std::string& vin) {
+    // "ZSN0000001" for the first unit.
+    std::string serial = std::to_string(unitIndex + 1);
+    serial.insert(0, 7 - serial.size(), '0');
+    return {vin, "ZSN" + serial, kSoftwareVersion};
+}
+
+diag::UnitSettings UnitSettingsOf(const SimConfig& config, size_t unitIndex) {
+    const ControlUnit& unit = config.units[unitIndex];
+    diag::UnitSettings settings;
+    settings.isoTp.receiveId = unit.udsRequestId;
+    settings.isoTp.sendId = unit.udsResponseId;
+    settings.isoTp.blockSize = config.isoTpBlockSize;
+    settings.isoTp.stMinMs = config.isoTpStMinMs;
+    settings.isoTp.padding = config.isoTpPadding;
+    settings.functionalId = config.udsFunctionalId;
+    settings.responsePendingNs = uint64_t{unit.responsePendingMs} * diag::kNsPerMs;
+    settings.identity = UnitIdentityOf(unitIndex, config.vin);
+    settings.answersObd = unitIndex == 0;
+    return settings;
+}
+
+DiagnosticNodes::DiagnosticNodes(const SimConfig& config, std::vector<diag::FaultMemory>& faults) {
+    const size_t count = std::min({config.units.size(), faults.size(), kMaxControlUnits});
+    for (size_t u = 0; u < count; ++u) {
+        m_nodes.push_back(std::make_unique<Node>(UnitSettingsOf(config, u), faults[u]));
+    }
+}
+
+const BusFrame& DiagnosticNodes::Node::NextFrame() const {
+    static_cast<CanFrame&>(m_frame) = unit.NextFrame();
+    return m_frame;
+}
+
+void DiagnosticNodes::AttachTo(BusModel& bus, uint64_t nowNs) {
+    for (const std::unique_ptr<Node>& node : m_nodes) {
+        node->unit.Start(nowNs);
+        bus.AddSource(node.get());
+    }
+}
+
+void DiagnosticNodes::FrameOnBus(const TimedFrame& frame) {
+    for (const std::unique_ptr<Node>& node : m_nodes) {
+        node->unit.FrameOnBus(frame.frame, frame.endNs);
+    }
+}
+
+uint64_t DiagnosticNodes::NextTimerNs() const {
+    uint64_t next = kNeverNs;
+    for (const std::unique_ptr<Node>& node : m_nodes) {
+        next = std::min(next, node->unit.NextTimerNs());
+    }
+    return next;
+}
+
+void DiagnosticNodes::AdvanceTo(uint64_t nowNs) {
+    for (const std::unique_ptr<Node>& node : m_nodes) {
+        node->unit.AdvanceTo(nowNs);
+    }
+}
+
+} // namespace zarnsim
