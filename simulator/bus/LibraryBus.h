@@ -72,6 +72,9 @@ struct OfflineEdge {
     uint64_t ownFramesNotSent = 0;
     uint64_t toolFramesNotSent = 0;
     bool cycleCut = false;
+    // What else the bus has to say of its time online (the simulated units'
+    // diagnostic transfers ended short).
+    std::vector<std::string> said;
 };
 
 class LibraryBus {

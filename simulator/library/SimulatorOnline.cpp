@@ -51,6 +51,9 @@ void Simulator::SayOfflineEdge(const OfflineEdge& edge) {
         m_log("Go Offline: the periodic request's cycle under way was cut; its answers are not "
               "shown");
     }
+    for (const std::string& text : edge.said) {
+        m_log("Go Offline: " + text);
+    }
 }
 
 // The trace queue bounds what waits for the fetches; what it dropped is said

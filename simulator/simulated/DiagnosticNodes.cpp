@@ -1,5 +1,7 @@
 #include "simulator/simulated/DiagnosticNodes.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 namespace zarnsim {
@@ -66,6 +68,47 @@ void DiagnosticNodes::FrameOnBus(const TimedFrame& frame) {
     for (const std::unique_ptr<Node>& node : m_nodes) {
         node->unit.FrameOnBus(frame.frame, frame.endNs);
     }
+}
+
+std::vector<std::string> DiagnosticNodes::TransfersEndedShort() {
+    struct Reason {
+        uint64_t diag::IsoTpCounts::*count;
+        const char* text;
+    };
+    static const Reason kReasons[] = {
+        {&diag::IsoTpCounts::flowControlTimeouts,
+         "without the tester's flow control within 1 s (N_Bs)"},
+        {&diag::IsoTpCounts::consecutiveTimeouts, "without its next frame within 1 s (N_Cr)"},
+        {&diag::IsoTpCounts::waitLimitAborts, "at its 11th WAIT in a row"},
+        {&diag::IsoTpCounts::overflowAborts, "at its overflow"},
+        {&diag::IsoTpCounts::sequenceErrors, "at a frame out of order"},
+        {&diag::IsoTpCounts::oversizedRefused, "refused as longer than 4095 bytes"},
+    };
+    std::vector<std::string> said;
+    m_said.resize(m_nodes.size());
+    for (size_t u = 0; u < m_nodes.size(); ++u) {
+        const diag::IsoTpCounts& now = m_nodes[u]->unit.TransportCounts();
+        const diag::UnitSettings& settings = m_nodes[u]->unit.Settings();
+        uint64_t total = 0;
+        std::string reasons;
+        for (const Reason& reason : kReasons) {
+            const uint64_t count = now.*reason.count - m_said[u].*reason.count;
+            if (count != 0) {
+                total += count;
+                reasons +=
+                    (reasons.empty() ? "" : ", ") + std::to_string(count) + " " + reason.text;
+            }
+        }
+        m_said[u] = now;
+        if (total != 0) {
+            char ids[32];
+            std::snprintf(ids, sizeof ids, "%03X/%03X", settings.isoTp.receiveId,
+                          settings.isoTp.sendId);
+            said.push_back("unit " + std::to_string(u + 1) + " (" + ids + "): " +
+                           std::to_string(total) + " ISO-TP transfers ended short: " + reasons);
+        }
+    }
+    return said;
 }
 
 uint64_t DiagnosticNodes::NextTimerNs() const {

@@ -48,6 +48,11 @@ class DiagnosticNodes {
     uint64_t NextTimerNs() const;
     void AdvanceTo(uint64_t nowNs);
 
+    // Each unit whose ISO-TP transfers ended short since the last call, by
+    // reason: "unit 1 (7E0/7E8): 2 ISO-TP transfers ended short: 1 without
+    // the tester's flow control within 1 s (N_Bs), 1 at its 11th WAIT in a row".
+    std::vector<std::string> TransfersEndedShort();
+
     size_t Count() const { return m_nodes.size(); }
     const diag::DiagnosticUnit& Unit(size_t index) const { return m_nodes[index]->unit; }
 
@@ -68,6 +73,7 @@ class DiagnosticNodes {
     };
 
     std::vector<std::unique_ptr<Node>> m_nodes;
+    std::vector<diag::IsoTpCounts> m_said; // the counts said so far, per unit
 };
 
 } // namespace zarnsim

@@ -75,6 +75,7 @@ OfflineEdge SimulatedBus::GoOffline(uint64_t /*nowNs*/) {
     m_ownFramesLost += edge.ownFramesNotSent;
     m_toolFramesLost += edge.toolFramesNotSent;
     m_cyclesCut += edge.cycleCut ? 1 : 0;
+    edge.said = m_diagnostics.TransfersEndedShort();
     m_transmitQueue.Clear();
     m_toolsQueue.Clear();
     m_request.Suspend();

@@ -92,6 +92,23 @@ TEST(DiagnosticNodes, AToolsRequestIsAnsweredByAFrameOfTheBus) {
     EXPECT_EQ(answer.frame.outsideClient, 0u);
 }
 
+TEST(DiagnosticNodes, TransfersEndedShortAreSaidAtGoOfflineOnce) {
+    BusWithTester t;
+    // A first frame of 20 bytes whose consecutive frames never come (N_Cr),
+    // and a request whose long answer gets no flow control (N_Bs).
+    t.Tool(kT0, 0x7E0, "10 14 22 F1 90 F1 8C F1");
+    t.Tool(kT0 + 2000 * kMs, 0x7E1, "03 22 F1 90 CC CC CC CC");
+    t.bus.AdvanceTo(kT0 + 4000 * kMs);
+    const OfflineEdge edge = t.bus.GoOffline(kT0 + 4000 * kMs);
+    EXPECT_EQ(edge.said,
+              (Texts{"unit 1 (7E0/7E8): 1 ISO-TP transfers ended short: 1 without its next frame "
+                     "within 1 s (N_Cr)",
+                     "unit 2 (7E1/7E9): 1 ISO-TP transfers ended short: 1 without the tester's "
+                     "flow control within 1 s (N_Bs)"}));
+    t.bus.GoOnline(kT0 + 5000 * kMs, {500000, true});
+    EXPECT_TRUE(t.bus.GoOffline(kT0 + 6000 * kMs).said.empty()) << "said once";
+}
+
 TEST(DiagnosticNodes, UnitsAnswerInTurnByArbitration) {
     BusWithTester t;
     t.Tool(kT0, 0x7DF, "02 3E 00 CC CC CC CC CC");
