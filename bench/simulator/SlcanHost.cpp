@@ -36,8 +36,11 @@ int main(int argc, char** argv) {
     };
     socketcand::SocketcandServer server(MonotonicNs, say);
     SimulatedInterface device(
-        MonotonicNs, [&] { return ConfigLoad{config, {}}; }, &server, say,
-        std::make_unique<ConditionWaiter>(MonotonicNs));
+        MonotonicNs,
+        [&] {
+            return ConfigLoad{config, {}};
+        },
+        &server, say, std::make_unique<ConditionWaiter>(MonotonicNs));
     device.UseLinkTransport([tty] { return net::MakeSerialTransport(tty, 115200); });
     int32_t handle = 0;
     device.Init("ZARN32.DLL");

@@ -46,34 +46,6 @@ constexpr uint32_t kRequestPeriodMs = 100;
 constexpr int32_t kRequestId = 0x0F0;
 constexpr const char* kRequestIdText = "0F0";
 
-double UnixSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// p50, p99 and the largest of the samples, in milliseconds.
-struct Spread {
-    double p50 = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-Spread SpreadOf(std::vector<double> samples) {
-    Spread spread;
-    if (samples.empty()) {
-        return spread;
-    }
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double share) {
-        return samples[static_cast<size_t>(share * static_cast<double>(samples.size() - 1))];
-    };
-    spread.p50 = at(0.5) * 1e3;
-    spread.p99 = at(0.99) * 1e3;
-    spread.max = samples.back() * 1e3;
-    return spread;
-}
-
 // What one reading client saw: its frames, each frame's lag, the receipt of
 // each periodic request.
 struct Reading {

@@ -49,12 +49,6 @@ constexpr double kExchangeBusSeconds = 5 * 135 * 2e-6;
 constexpr const char* kVinRequest = "< send 7E0 8 03 22 F1 90 CC CC CC CC >";
 constexpr const char* kFlowControl = "< send 7E0 8 30 00 00 CC CC CC CC CC >";
 
-double UnixSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // A frame line as the tester reads it, and when it read it.
 struct HeardFrame {
     unsigned id = 0;
@@ -146,27 +140,6 @@ Exchange AskVin(TesterLink& link) {
         }
     }
     return exchange;
-}
-
-struct Spread {
-    double p50 = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-Spread SpreadOf(std::vector<double> samples) {
-    Spread spread;
-    if (samples.empty()) {
-        return spread;
-    }
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double share) {
-        return samples[static_cast<size_t>(share * static_cast<double>(samples.size() - 1))];
-    };
-    spread.p50 = at(0.5) * 1e3;
-    spread.p99 = at(0.99) * 1e3;
-    spread.max = samples.back() * 1e3;
-    return spread;
 }
 
 // What the tester's process reports through its pipe.
