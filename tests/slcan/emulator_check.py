@@ -121,8 +121,16 @@ class RawClient:
 
     def __init__(self, adapter):
         self.adapter = adapter
+        resets = adapter.resets
         self.port = serial.Serial(adapter.port, 115200, timeout=0.05)
         if adapter.profile == "arduino-latonita":
+            # The open resets the board once the emulator has seen it; a CR
+            # that came before (the board's start when it was plugged in) is
+            # not the one after the reset.
+            deadline = time.monotonic() + PATIENCE_S
+            while adapter.resets == resets and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.port.reset_input_buffer()
             assert self.read_until(CR) == CR, "no CR from the sketch after its reset"
 
     def close(self):
@@ -143,12 +151,25 @@ class RawClient:
         them, read up to V's answer, which has to come, whatever the commands
         answer or not."""
         fence = FENCE[self.adapter.profile]
+        answer = b""
         for command in commands:
             self.write(command)
+            if self.adapter.profile == "arduino-latonita":
+                # The sketch takes what came while it was writing as one
+                # line: a host waits for each answer before the next command.
+                answer += self.read_answer()
         self.write(b"V")
-        answer = self.read_until(fence)
+        answer += self.read_until(fence)
         assert answer.endswith(fence), f"no answer to V after {commands}: {answer!r}"
         return answer[: -len(fence)]
+
+    def read_answer(self, seconds=0.5):
+        """Up to a command's answer: a CR or a BEL, or nothing within `seconds`."""
+        data = b""
+        deadline = time.monotonic() + seconds
+        while not data.endswith((CR, BEL)) and time.monotonic() < deadline:
+            data += self.port.read(max(1, self.port.in_waiting))
+        return data
 
     def frame_line(self):
         return self.read_until(CR)
