@@ -153,6 +153,7 @@ bool LinkRunner::Loop::Check(uint64_t nowNs) {
     if (m_session->Up()) {
         if (!m_up) {
             m_up = true;
+            HandOver(); // what the open found is said before Open returns
             m_runner.m_start.Up();
         } else if (m_outage.Down()) {
             m_runner.Say(m_outage.Back(nowNs));
