@@ -35,17 +35,17 @@ struct AdapterBusUnderTest {
         config.slcanPort = "COM5";
         config.slcanListenOnly = listenOnly;
         config.virtualNodes = false;
-        far->answer = test::LawicelAnswers;
+        peer->answer = test::LawicelAnswers;
         bus = std::make_unique<AdapterBus>(config,
-                                           BusServices{SteadyNs, said.Log(), {}, far->Maker()});
+                                           BusServices{SteadyNs, said.Log(), {}, peer->Maker()});
     }
     bool WrittenEndsWith(const std::string& end) {
-        const std::string written = far->Written();
+        const std::string written = peer->Written();
         return written.size() >= end.size() &&
                written.compare(written.size() - end.size(), end.size(), end) == 0;
     }
 
-    std::shared_ptr<test::FarEnd> far = std::make_shared<test::FarEnd>();
+    std::shared_ptr<test::FarEnd> peer = std::make_shared<test::FarEnd>();
     SimConfig config;
     test::RecordingSink sink;
     test::SaidLines said;
@@ -55,11 +55,11 @@ struct AdapterBusUnderTest {
 TEST(AdapterBus, OpensTheAdapterAndTheChannelWhileOnlineNeverWritingZOrABareCr) {
     AdapterBusUnderTest t;
     ASSERT_TRUE(t.bus->Open(t.sink)) << t.said.All();
-    EXPECT_EQ(t.far->Written(), "C\rV\rv\rS6\r");
+    EXPECT_EQ(t.peer->Written(), "C\rV\rv\rS6\r");
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
-    ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rv\rS6\rO\r"; }))
-        << t.far->Written();
-    t.far->Send("t1232AA55\r");
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rO\r"; }))
+        << t.peer->Written();
+    t.peer->Send("t1232AA55\r");
     ASSERT_TRUE(Eventually([&] {
         t.bus->AdvanceTo(SteadyNs());
         return !t.sink.Frames().empty();
@@ -73,27 +73,27 @@ TEST(AdapterBus, OpensTheAdapterAndTheChannelWhileOnlineNeverWritingZOrABareCr) 
     own.length = 1;
     own.data[0] = 0xAA;
     EXPECT_TRUE(t.bus->SendOwn(own, SteadyNs()));
-    EXPECT_TRUE(Eventually([&] { return t.WrittenEndsWith("t1011AA\r"); })) << t.far->Written();
+    EXPECT_TRUE(Eventually([&] { return t.WrittenEndsWith("t1011AA\r"); })) << t.peer->Written();
     t.bus->GoOffline(SteadyNs());
-    EXPECT_TRUE(Eventually([&] { return t.WrittenEndsWith("t1011AA\rC\r"); })) << t.far->Written();
+    EXPECT_TRUE(Eventually([&] { return t.WrittenEndsWith("t1011AA\rC\r"); })) << t.peer->Written();
     t.bus->Close();
-    EXPECT_EQ(t.far->Written().find('Z'), std::string::npos) << "never Z";
-    EXPECT_EQ(t.far->Written().find("\r\r"), std::string::npos) << "never a bare CR";
+    EXPECT_EQ(t.peer->Written().find('Z'), std::string::npos) << "never Z";
+    EXPECT_EQ(t.peer->Written().find("\r\r"), std::string::npos) << "never a bare CR";
 }
 
 TEST(AdapterBus, FramesHandedOverBeforeGoOfflineAreWrittenBeforeTheChannelCloses) {
     AdapterBusUnderTest t;
     ASSERT_TRUE(t.bus->Open(t.sink)) << t.said.All();
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
-    ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rv\rS6\rO\r"; }));
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rO\r"; }));
     BusFrame own;
     own.id = 0x101;
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(t.bus->SendOwn(own, SteadyNs()));
     }
     EXPECT_FALSE(t.bus->GoOffline(SteadyNs()).cycleCut);
-    ASSERT_TRUE(Eventually([&] { return t.WrittenEndsWith("C\r"); })) << t.far->Written();
-    EXPECT_EQ(t.far->Written(), "C\rV\rv\rS6\rO\rt1010\rt1010\rt1010\rt1010\rt1010\rC\r");
+    ASSERT_TRUE(Eventually([&] { return t.WrittenEndsWith("C\r"); })) << t.peer->Written();
+    EXPECT_EQ(t.peer->Written(), "C\rV\rv\rS6\rO\rt1010\rt1010\rt1010\rt1010\rt1010\rC\r");
 }
 
 TEST(AdapterBus, TheAdaptersOwnReasonsToFailTheOpen) {
@@ -114,12 +114,12 @@ TEST(AdapterBus, TheAdaptersOwnReasonsToFailTheOpen) {
     };
     for (const Case& c : cases) {
         AdapterBusUnderTest t;
-        t.far->answer = c.answer;
+        t.peer->answer = c.answer;
         const uint64_t startNs = SteadyNs();
         EXPECT_FALSE(t.bus->Open(t.sink)) << c.name;
         EXPECT_LT(SteadyNs() - startNs, 4'500'000'000u) << c.name << ": within 4 s";
         EXPECT_TRUE(t.said.HasLine(c.said)) << c.name << ": " << t.said.All();
-        EXPECT_EQ(t.far->TransportsAlive(), 0) << c.name;
+        EXPECT_EQ(t.peer->TransportsAlive(), 0) << c.name;
     }
 }
 
@@ -128,21 +128,21 @@ TEST(AdapterBus, AtAnotherRateTheChannelStaysClosed) {
     ASSERT_TRUE(t.bus->Open(t.sink));
     t.bus->GoOnline(SteadyNs(), OnlineRate{250000, false});
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(t.far->Written(), "C\rV\rv\rS6\r");
+    EXPECT_EQ(t.peer->Written(), "C\rV\rv\rS6\r");
 }
 
 TEST(AdapterBus, ListeningOnlyTheLibrarysFramesAreRefusedAndSaidOnce) {
     AdapterBusUnderTest t(true);
     ASSERT_TRUE(t.bus->Open(t.sink));
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
-    ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rv\rS6\rL\r"; }))
-        << t.far->Written();
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rL\r"; }))
+        << t.peer->Written();
     BusFrame own;
     own.id = 0x123;
     EXPECT_FALSE(t.bus->SendOwn(own, SteadyNs()));
     EXPECT_FALSE(t.bus->SendOwn(own, SteadyNs()));
     std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(t.far->Written().find('t'), std::string::npos);
+    EXPECT_EQ(t.peer->Written().find('t'), std::string::npos);
     EXPECT_TRUE(t.said.HasLine("slcan COM5: listening only (slcan_listen_only = 1): the library's "
                                "frames are not sent, and counted"))
         << t.said.All();
@@ -157,16 +157,16 @@ TEST(AdapterBus, AnAdapterPluggedInAgainIsOpenedAsBeforeWithTheChannel) {
     AdapterBusUnderTest t;
     ASSERT_TRUE(t.bus->Open(t.sink));
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
-    ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rv\rS6\rO\r"; }));
-    t.far->Unplug();
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rO\r"; }));
+    t.peer->Unplug();
     ASSERT_TRUE(Eventually([&] {
         return t.said.HasLine("slcan COM5: the adapter is gone (a read failed), trying again every "
                               "second");
     })) << t.said.All();
-    t.far->ClearWritten();
-    t.far->Plug();
-    ASSERT_TRUE(Eventually([&] { return t.far->Written() == "C\rV\rv\rS6\rO\r"; }))
-        << "the same open and the channel again: " << t.far->Written();
+    t.peer->ClearWritten();
+    t.peer->Plug();
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rO\r"; }))
+        << "the same open and the channel again: " << t.peer->Written();
 }
 
 } // namespace

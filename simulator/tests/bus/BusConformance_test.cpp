@@ -78,23 +78,23 @@ struct Simulated {
 struct Joined {
     static constexpr bool kLinked = true;
     static std::unique_ptr<LibraryBus> Make(SimConfig& config, const BusServices& services,
-                                            const std::shared_ptr<FarEnd>& far) {
+                                            const std::shared_ptr<FarEnd>& peer) {
         config.joinedServer = Endpoint{"pi", 29536};
-        far->greeting = "< hi >";
-        far->answer = test::SocketcandServerAnswers;
+        peer->greeting = "< hi >";
+        peer->answer = test::SocketcandServerAnswers;
         BusServices onFarEnd = services;
-        onFarEnd.makeTransport = far->Maker();
+        onFarEnd.makeTransport = peer->Maker();
         return std::make_unique<JoinedBus>(config, onFarEnd);
     }
-    static void FarSends(LibraryBus&, FarEnd& far, uint32_t id, uint64_t nowNs) {
+    static void FarSends(LibraryBus&, FarEnd& peer, uint32_t id, uint64_t nowNs) {
         char line[64];
         std::snprintf(line, sizeof line, "< frame %s %llu.%06llu 01 >", Hex(id, 3).c_str(),
                       static_cast<unsigned long long>(nowNs / 1'000'000'000),
                       static_cast<unsigned long long>(nowNs % 1'000'000'000 / 1000));
-        far.Send(line);
+        peer.Send(line);
     }
-    static size_t FarHeard(FarEnd& far, test::RecordingSink&, uint32_t id) {
-        return Count(far.Written(), "< send " + Hex(id, 3) + " ");
+    static size_t FarHeard(FarEnd& peer, test::RecordingSink&, uint32_t id) {
+        return Count(peer.Written(), "< send " + Hex(id, 3) + " ");
     }
 };
 
@@ -102,25 +102,25 @@ struct Joined {
 struct Adapter {
     static constexpr bool kLinked = true;
     static std::unique_ptr<LibraryBus> Make(SimConfig& config, const BusServices& services,
-                                            const std::shared_ptr<FarEnd>& far) {
+                                            const std::shared_ptr<FarEnd>& peer) {
         config.slcanPort = "COM5";
         config.virtualNodes = false;
-        far->answer = test::LawicelAnswers;
+        peer->answer = test::LawicelAnswers;
         BusServices onFarEnd = services;
-        onFarEnd.makeTransport = far->Maker();
+        onFarEnd.makeTransport = peer->Maker();
         return std::make_unique<AdapterBus>(config, onFarEnd);
     }
-    static void FarSends(LibraryBus&, FarEnd& far, uint32_t id, uint64_t) {
-        far.Send("t" + Hex(id, 3) + "101\r");
+    static void FarSends(LibraryBus&, FarEnd& peer, uint32_t id, uint64_t) {
+        peer.Send("t" + Hex(id, 3) + "101\r");
     }
-    static size_t FarHeard(FarEnd& far, test::RecordingSink&, uint32_t id) {
-        return Count(far.Written(), "t" + Hex(id, 3));
+    static size_t FarHeard(FarEnd& peer, test::RecordingSink&, uint32_t id) {
+        return Count(peer.Written(), "t" + Hex(id, 3));
     }
 };
 
 template <typename Kind> class BusConformance : public ::testing::Test {
   protected:
-    void SetUp() override { bus = Kind::Make(config, services, far); }
+    void SetUp() override { bus = Kind::Make(config, services, peer); }
     void TearDown() override { bus->Close(); }
 
     bool Open() { return bus->Open(sink); }
@@ -136,7 +136,7 @@ template <typename Kind> class BusConformance : public ::testing::Test {
                                                  [&](const auto& f) { return f.frame.id == id; }));
     }
     SimConfig config;
-    std::shared_ptr<FarEnd> far = std::make_shared<FarEnd>();
+    std::shared_ptr<FarEnd> peer = std::make_shared<FarEnd>();
     test::SaidLines said;
     BusServices services{SteadyNs, said.Log(), {}, {}};
     test::RecordingSink sink;
@@ -169,20 +169,20 @@ TYPED_TEST(BusConformance, AnOpenThatFailsSaysWhyAndLeavesNothingRunning) {
         {"takes no bytes", false, true, ": a write did not go out in time"},
     };
     for (const Case& c : cases) {
-        auto far = std::make_shared<FarEnd>();
-        SimConfig config;
-        std::unique_ptr<LibraryBus> bus = TypeParam::Make(config, this->services, far);
+        auto failing = std::make_shared<FarEnd>();
+        SimConfig configured;
+        std::unique_ptr<LibraryBus> link = TypeParam::Make(configured, this->services, failing);
         if (c.refuse) {
-            far->RefuseOpens("the port does not exist");
+            failing->RefuseOpens("the port does not exist");
         }
-        far->TakeNoBytes(c.takesNoBytes);
+        failing->TakeNoBytes(c.takesNoBytes);
         const uint64_t startNs = SteadyNs();
-        EXPECT_FALSE(bus->Open(this->sink)) << c.name;
+        EXPECT_FALSE(link->Open(this->sink)) << c.name;
         EXPECT_LT(SteadyNs() - startNs, 3'500 * kMs) << c.name;
         EXPECT_TRUE(this->said.Has(c.reason)) << c.name << "\n" << this->said.All();
-        EXPECT_EQ(far->TransportsAlive(), 0) << c.name << ": the link's thread ended";
+        EXPECT_EQ(failing->TransportsAlive(), 0) << c.name << ": the link's thread ended";
         const uint64_t closeNs = SteadyNs();
-        bus->Close();
+        link->Close();
         EXPECT_LT(SteadyNs() - closeNs, 100 * kMs) << c.name;
     }
 }
@@ -191,7 +191,7 @@ TYPED_TEST(BusConformance, FramesGoBothWaysStampedInOrderAndNeverAfterTheyCame) 
     this->Online();
     const uint64_t sentNs = SteadyNs();
     for (uint32_t id : {0x100u, 0x101u, 0x102u}) {
-        TypeParam::FarSends(*this->bus, *this->far, id, SteadyNs());
+        TypeParam::FarSends(*this->bus, *this->peer, id, SteadyNs());
     }
     uint64_t takenNs = 0;
     ASSERT_TRUE(Eventually([&] {
@@ -215,8 +215,8 @@ TYPED_TEST(BusConformance, FramesGoBothWaysStampedInOrderAndNeverAfterTheyCame) 
     ASSERT_TRUE(this->bus->SendOwn(own, SteadyNs()));
     EXPECT_TRUE(Eventually([&] {
         this->bus->AdvanceTo(SteadyNs());
-        return TypeParam::FarHeard(*this->far, this->sink, 0x321) == 1;
-    })) << this->far->Written();
+        return TypeParam::FarHeard(*this->peer, this->sink, 0x321) == 1;
+    })) << this->peer->Written();
     frames = this->sink.Frames();
     EXPECT_GE(frames.back().endNs, frames[2].endNs) << "the library's frame after those before";
 }
@@ -231,13 +231,13 @@ TYPED_TEST(BusConformance, WhatGoOfflineCutsIsCarriedOrCountedAndNothingComesWhi
     }
     const OfflineEdge edge = this->bus->GoOffline(SteadyNs());
     EXPECT_TRUE(Eventually([&] {
-        return TypeParam::FarHeard(*this->far, this->sink, 0x321) + edge.ownFramesNotSent == 16;
-    })) << TypeParam::FarHeard(*this->far, this->sink, 0x321)
+        return TypeParam::FarHeard(*this->peer, this->sink, 0x321) + edge.ownFramesNotSent == 16;
+    })) << TypeParam::FarHeard(*this->peer, this->sink, 0x321)
         << " + " << edge.ownFramesNotSent;
     EXPECT_EQ(this->bus->Figures().ownFramesLost, edge.ownFramesNotSent);
 
     const size_t before = this->sink.Frames().size();
-    TypeParam::FarSends(*this->bus, *this->far, 0x100, SteadyNs());
+    TypeParam::FarSends(*this->bus, *this->peer, 0x100, SteadyNs());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     this->bus->AdvanceTo(SteadyNs());
     EXPECT_EQ(this->sink.Frames().size(), before) << "carried while offline";
@@ -255,8 +255,8 @@ TYPED_TEST(BusConformance, ThePeriodicRequestIsDueEveryPeriod) {
         this->bus->AdvanceTo(nowNs);
     }
     EXPECT_TRUE(Eventually([&] {
-        return TypeParam::FarHeard(*this->far, this->sink, 0x101) == 10;
-    })) << TypeParam::FarHeard(*this->far, this->sink, 0x101);
+        return TypeParam::FarHeard(*this->peer, this->sink, 0x101) == 10;
+    })) << TypeParam::FarHeard(*this->peer, this->sink, 0x101);
     this->bus->SwitchPeriodicRequest(nullptr, 0, startNs + 1000 * kMs);
 }
 
@@ -265,34 +265,34 @@ TYPED_TEST(BusConformance, ALinkLostIsSaidTriedAgainAndSaidBack) {
         GTEST_SKIP() << "the simulated bus has no link";
     }
     this->Online();
-    ASSERT_TRUE(Eventually([&] { return this->far->Opens() == 1; }));
-    this->far->Unplug();
+    ASSERT_TRUE(Eventually([&] { return this->peer->Opens() == 1; }));
+    this->peer->Unplug();
     ASSERT_TRUE(Eventually([&] { return this->said.Has("trying again every second"); }))
         << this->said.All();
     BusFrame own;
     own.id = 0x321;
     ASSERT_TRUE(this->bus->SendOwn(own, SteadyNs())); // the link is down: counted
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    this->far->Plug();
+    this->peer->Plug();
     ASSERT_TRUE(Eventually([&] { return this->said.Has("back after "); })) << this->said.All();
     EXPECT_TRUE(this->said.Has(", 1 of the library's frames could not be sent meanwhile"))
         << this->said.All();
-    EXPECT_EQ(this->far->Opens(), 2);
-    TypeParam::FarSends(*this->bus, *this->far, 0x102, SteadyNs());
+    EXPECT_EQ(this->peer->Opens(), 2);
+    TypeParam::FarSends(*this->bus, *this->peer, 0x102, SteadyNs());
     EXPECT_TRUE(Eventually([&] { return this->CarriedFrom(0x102) == 1; })) << this->said.All();
 }
 
 TYPED_TEST(BusConformance, CloseEndsEverythingWithinASecond) {
     this->Online();
     if (TypeParam::kLinked) {
-        this->far->Unplug(); // even while the link is being tried again
+        this->peer->Unplug(); // even while the link is being tried again
         ASSERT_TRUE(Eventually([&] { return this->said.Has("trying again every second"); }));
     }
     const uint64_t startNs = SteadyNs();
     this->bus->GoOffline(startNs);
     this->bus->Close();
     EXPECT_LT(SteadyNs() - startNs, 1000 * kMs);
-    EXPECT_EQ(this->far->TransportsAlive(), 0);
+    EXPECT_EQ(this->peer->TransportsAlive(), 0);
     if (TypeParam::kLinked) {
         EXPECT_TRUE(this->said.Has(": left, ")) << this->said.All();
     }

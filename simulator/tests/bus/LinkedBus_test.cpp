@@ -56,27 +56,27 @@ class TrivialSession : public LinkSession {
 
 class TrivialKind : public LinkKind {
   public:
-    explicit TrivialKind(std::shared_ptr<test::FarEnd> far) : m_far(std::move(far)) {}
+    explicit TrivialKind(std::shared_ptr<test::FarEnd> peer) : m_peer(std::move(peer)) {}
     std::string Name() const override { return "trivial"; }
     std::string LossText(const std::string& reason) const override { return reason; }
     std::string DownText() const override { return "down"; }
-    std::unique_ptr<net::LinkTransport> MakeTransport() override { return m_far->Maker()(); }
+    std::unique_ptr<net::LinkTransport> MakeTransport() override { return m_peer->Maker()(); }
     std::unique_ptr<LinkSession> NewSession(uint64_t, uint64_t, uint32_t) override {
         return std::make_unique<TrivialSession>();
     }
     std::string SummaryPart() const override { return ""; }
 
   private:
-    std::shared_ptr<test::FarEnd> m_far;
+    std::shared_ptr<test::FarEnd> m_peer;
 };
 
 // The trivial kind whose own frames' stamps run ahead of the clock by
 // `aheadNs` (as a joined bus's did after a TCP stall).
 class TrivialBus : public LinkedBus {
   public:
-    TrivialBus(const SimConfig& config, std::shared_ptr<test::FarEnd> far, uint64_t aheadNs)
+    TrivialBus(const SimConfig& config, std::shared_ptr<test::FarEnd> peer, uint64_t aheadNs)
         : LinkedBus(config, BusServices{test::SteadyNs, {}, {}, {}},
-                    std::make_unique<TrivialKind>(std::move(far))),
+                    std::make_unique<TrivialKind>(std::move(peer))),
           m_aheadNs(aheadNs) {}
 
   private:
@@ -113,8 +113,8 @@ RequestDefinition DemoRequest() {
 TEST(LinkedBus, ThePeriodicRequestKeepsItsPeriodOnTheLibrarysClockWhateverTheStamps) {
     for (const uint64_t aheadNs : {uint64_t{0}, 1000 * kMs}) {
         SimConfig config;
-        auto far = std::make_shared<test::FarEnd>();
-        TrivialBus bus(config, far, aheadNs);
+        auto peer = std::make_shared<test::FarEnd>();
+        TrivialBus bus(config, peer, aheadNs);
         Sequences sink;
         ASSERT_TRUE(bus.Open(sink));
         bus.GoOnline(1000 * kMs, OnlineRate{500000, true});
@@ -125,8 +125,8 @@ TEST(LinkedBus, ThePeriodicRequestKeepsItsPeriodOnTheLibrarysClockWhateverTheSta
             bus.AdvanceTo(nowNs);
             nowNs = std::max(bus.NextSendNs(), nowNs) + kMs / 2;
         }
-        EXPECT_TRUE(Eventually([&] { return Lines(far->Written(), "101\n") == 100; }))
-            << "stamps ahead by " << aheadNs / kMs << " ms: " << Lines(far->Written(), "101\n");
+        EXPECT_TRUE(Eventually([&] { return Lines(peer->Written(), "101\n") == 100; }))
+            << "stamps ahead by " << aheadNs / kMs << " ms: " << Lines(peer->Written(), "101\n");
         bus.Close();
     }
 }

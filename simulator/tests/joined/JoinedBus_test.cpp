@@ -31,10 +31,10 @@ constexpr uint64_t kMs = 1'000'000;
 struct JoinedBusUnderTest {
     JoinedBusUnderTest() {
         config.joinedServer = Endpoint{"pi", 29536};
-        far->greeting = "< hi >";
-        far->answer = test::SocketcandServerAnswers;
+        peer->greeting = "< hi >";
+        peer->answer = test::SocketcandServerAnswers;
         bus = std::make_unique<JoinedBus>(
-            config, BusServices{[this] { return clockNs.load(); }, said.Log(), {}, far->Maker()});
+            config, BusServices{[this] { return clockNs.load(); }, said.Log(), {}, peer->Maker()});
         EXPECT_TRUE(bus->Open(sink));
         bus->GoOnline(1000 * kMs, OnlineRate{500000, true});
     }
@@ -50,13 +50,13 @@ struct JoinedBusUnderTest {
                           static_cast<unsigned long long>(ms % 1000 * 1000));
             lines += line;
         }
-        far->Send(lines);
-        EXPECT_TRUE(Eventually([&] { return far->Drained(); }, 1000));
+        peer->Send(lines);
+        EXPECT_TRUE(Eventually([&] { return peer->Drained(); }, 1000));
     }
 
     std::atomic<uint64_t> clockNs{1000 * kMs};
     SimConfig config;
-    std::shared_ptr<test::FarEnd> far = std::make_shared<test::FarEnd>();
+    std::shared_ptr<test::FarEnd> peer = std::make_shared<test::FarEnd>();
     test::RecordingSink sink;
     test::SaidLines said;
     std::unique_ptr<JoinedBus> bus;
@@ -105,10 +105,10 @@ TEST(JoinedBus, AStepOfTheServersClockIsSaidOncePerConnectionAndCountedAtClose) 
     run(71'200, 11'200); // 30 s back
     run(42'400, 12'400); // and again
     // Reconnected: the server's clock 90 s ahead of the connection before.
-    t.far->Unplug();
+    t.peer->Unplug();
     ASSERT_TRUE(Eventually([&] { return t.said.Has("connection lost"); }));
     t.clockNs = 20'000 * kMs; // the next attempt is due
-    t.far->Plug();
+    t.peer->Plug();
     ASSERT_TRUE(Eventually([&] { return t.said.Has("back after"); }));
     t.Deliver({9'000}, 20'100);
     t.Deliver({99'000}, 20'120);
@@ -153,7 +153,7 @@ TEST(JoinedBus, ThePeriodicRequestKeepsItsPeriodThroughAStall) {
     }
     size_t requests = 0;
     EXPECT_TRUE(Eventually([&] {
-        const std::string written = t.far->Written();
+        const std::string written = t.peer->Written();
         requests = 0;
         for (size_t at = written.find("< send 101 "); at != std::string::npos;
              at = written.find("< send 101 ", at + 1)) {

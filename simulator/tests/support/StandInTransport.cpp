@@ -10,104 +10,104 @@ namespace zarnsim::test {
 
 class StandInTransport : public net::LinkTransport {
   public:
-    explicit StandInTransport(std::shared_ptr<FarEnd> far) : m_far(std::move(far)) {
-        std::lock_guard<std::mutex> hold(m_far->m_lock);
-        ++m_far->m_alive;
+    explicit StandInTransport(std::shared_ptr<FarEnd> peer) : m_peer(std::move(peer)) {
+        std::lock_guard<std::mutex> hold(m_peer->m_lock);
+        ++m_peer->m_alive;
     }
     ~StandInTransport() override {
-        std::lock_guard<std::mutex> hold(m_far->m_lock);
-        --m_far->m_alive;
+        std::lock_guard<std::mutex> hold(m_peer->m_lock);
+        --m_peer->m_alive;
     }
 
     std::string Prepare() override { return ""; }
 
     std::string Open(uint64_t, uint64_t, const StopAsked&) override {
-        std::lock_guard<std::mutex> hold(m_far->m_lock);
+        std::lock_guard<std::mutex> hold(m_peer->m_lock);
         m_failReason.clear();
-        if (m_far->m_unplugged) {
+        if (m_peer->m_unplugged) {
             return "the port does not exist";
         }
-        if (!m_far->m_refusal.empty()) {
-            return m_far->m_refusal;
+        if (!m_peer->m_refusal.empty()) {
+            return m_peer->m_refusal;
         }
-        ++m_far->m_opens;
+        ++m_peer->m_opens;
         m_open = true;
-        m_far->m_toRead = m_far->greeting;
+        m_peer->m_toRead = m_peer->greeting;
         return "";
     }
     void Close() override {
-        std::lock_guard<std::mutex> hold(m_far->m_lock);
+        std::lock_guard<std::mutex> hold(m_peer->m_lock);
         m_open = false;
     }
 
     Event Wait(uint64_t waitNs) override {
-        std::unique_lock<std::mutex> hold(m_far->m_lock);
-        m_far->m_waiting = true;
-        m_far->m_changed.wait_for(hold, std::chrono::nanoseconds(waitNs), [&] {
-            return m_woken || (m_open && (!m_far->m_toRead.empty() || m_far->m_unplugged));
+        std::unique_lock<std::mutex> hold(m_peer->m_lock);
+        m_peer->m_waiting = true;
+        m_peer->m_changed.wait_for(hold, std::chrono::nanoseconds(waitNs), [&] {
+            return m_woken || (m_open && (!m_peer->m_toRead.empty() || m_peer->m_unplugged));
         });
-        m_far->m_waiting = false;
+        m_peer->m_waiting = false;
         if (m_woken) {
             m_woken = false;
             return Event::Woken;
         }
-        if (m_open && m_far->m_unplugged) {
+        if (m_open && m_peer->m_unplugged) {
             m_failReason = "a read failed";
             return Event::Failed;
         }
-        return m_open && !m_far->m_toRead.empty() ? Event::Readable : Event::TimedOut;
+        return m_open && !m_peer->m_toRead.empty() ? Event::Readable : Event::TimedOut;
     }
     int Read(char* buffer, size_t size) override {
-        std::lock_guard<std::mutex> hold(m_far->m_lock);
-        if (m_far->m_unplugged) {
+        std::lock_guard<std::mutex> hold(m_peer->m_lock);
+        if (m_peer->m_unplugged) {
             m_failReason = "a read failed";
             return -1;
         }
-        const size_t got = std::min(size, m_far->m_toRead.size());
-        m_far->m_toRead.copy(buffer, got);
-        m_far->m_toRead.erase(0, got);
+        const size_t got = std::min(size, m_peer->m_toRead.size());
+        m_peer->m_toRead.copy(buffer, got);
+        m_peer->m_toRead.erase(0, got);
         return static_cast<int>(got);
     }
     bool ReadyToWrite() const override { return true; }
     bool Write(const char* data, size_t size) override {
-        std::unique_lock<std::mutex> hold(m_far->m_lock);
-        if (m_far->m_takesNoBytes) {
+        std::unique_lock<std::mutex> hold(m_peer->m_lock);
+        if (m_peer->m_takesNoBytes) {
             // As a port whose adapter takes nothing: the write's wait runs out.
-            m_far->m_changed.wait_for(hold, std::chrono::milliseconds(net::kWriteWaitMs),
-                                      [&] { return !m_far->m_takesNoBytes; });
-            if (m_far->m_takesNoBytes) {
+            m_peer->m_changed.wait_for(hold, std::chrono::milliseconds(net::kWriteWaitMs),
+                                       [&] { return !m_peer->m_takesNoBytes; });
+            if (m_peer->m_takesNoBytes) {
                 m_failReason = "a write did not go out in time";
                 return false;
             }
         }
-        if (m_far->m_unplugged) {
+        if (m_peer->m_unplugged) {
             m_failReason = "a write failed";
             return false;
         }
         const std::string piece(data, size);
-        m_far->m_written += piece;
-        if (m_far->answer) {
-            m_far->m_toRead += m_far->answer(piece);
+        m_peer->m_written += piece;
+        if (m_peer->answer) {
+            m_peer->m_toRead += m_peer->answer(piece);
         }
-        m_far->m_changed.notify_all();
+        m_peer->m_changed.notify_all();
         return true;
     }
     bool Alive() override {
-        std::lock_guard<std::mutex> hold(m_far->m_lock);
-        if (m_far->m_unplugged) {
+        std::lock_guard<std::mutex> hold(m_peer->m_lock);
+        if (m_peer->m_unplugged) {
             m_failReason = "the port no longer answers";
         }
-        return !m_far->m_unplugged;
+        return !m_peer->m_unplugged;
     }
     const std::string& FailReason() const override { return m_failReason; }
     void Wake() override {
-        std::lock_guard<std::mutex> hold(m_far->m_lock);
+        std::lock_guard<std::mutex> hold(m_peer->m_lock);
         m_woken = true;
-        m_far->m_changed.notify_all();
+        m_peer->m_changed.notify_all();
     }
 
   private:
-    std::shared_ptr<FarEnd> m_far;
+    std::shared_ptr<FarEnd> m_peer;
     bool m_open = false;
     bool m_woken = false;
     std::string m_failReason;
