@@ -58,13 +58,13 @@ void BM_AdapterSession(benchmark::State& state) {
     std::vector<AdapterFrame> frames;
     for (auto _ : state) {
         state.PauseTiming();
-        SlcanSession session(500000, 3'000'000'000);
+        SlcanSession session(500000, SlcanSession::kOpenTimeNs);
         std::string out;
         // Through the open, with an adapter that answers, and online.
         session.NextWrite(out, 0);
         session.Received("\r", 1);
         session.NextWrite(out, 2);
-        session.Received("V1013\r", 3);
+        session.Received("VL2K4\r", 3); // a firmware that needs no probe after V
         session.NextWrite(out, 4);
         session.Received("\r", 5);
         session.GoOnline(ChannelMode::Normal, true, 6);

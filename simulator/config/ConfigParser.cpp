@@ -8,7 +8,7 @@
 
 #include "base/HexText.h"
 #include "simulator/slcan/ComPortName.h"
-#include "simulator/slcan/SlcanCommands.h"
+#include "simulator/slcan/SlcanFamilyRates.h"
 
 namespace zarnsim {
 
@@ -501,11 +501,12 @@ std::optional<ConfigError> CheckBusChoice(const SeenKeys& seen, const SimConfig&
     return std::nullopt;
 }
 
-// An slcan adapter runs at its standard rates only (its S commands); the
-// line of bus_bitrate is named, or of slcan when the default rate is taken.
+// An slcan adapter runs at the rates its S commands set: a rate some family
+// has is taken here and checked against the adapter's own at Open. The line
+// of bus_bitrate is named, or of slcan when the default rate is taken.
 std::optional<ConfigError> CheckAdapterRate(const SeenKeys& seen, const SimConfig& config,
                                             const std::string& fileName) {
-    if (!config.slcanPort || slcan::RateCommand(config.busBitRate)) {
+    if (!config.slcanPort || slcan::IsSlcanFamilyRate(config.busBitRate)) {
         return std::nullopt;
     }
     size_t line = 0;
@@ -516,7 +517,8 @@ std::optional<ConfigError> CheckAdapterRate(const SeenKeys& seen, const SimConfi
         }
     }
     return ConfigError{fileName, line,
-                       "bus_bitrate: an slcan adapter runs at " + slcan::SlcanRatesText() +
+                       "bus_bitrate: an slcan adapter runs at " +
+                           slcan::SlcanRatesListText(slcan::AllSlcanFamilyRates()) +
                            " bit/s, not " + std::to_string(config.busBitRate)};
 }
 

@@ -25,6 +25,11 @@ class LinkKind {
     virtual std::string LossText(const std::string& reason) const = 0;
     // The outage still under way at the end: "the connection down".
     virtual std::string DownText() const = 0;
+    // How long a connection has to come up: the first one by the end of the
+    // library's Open, each later one from its start. 3 s; an slcan adapter
+    // takes longer (a board its port resets is deaf for about 2 s).
+    static constexpr uint64_t kDefaultOpenNs = 3'000'000'000;
+    virtual uint64_t OpenNs() const { return kDefaultOpenNs; }
 
     virtual std::unique_ptr<net::LinkTransport> MakeTransport() = 0;
     // A session for a connection made at nowNs, to be up by upByNs; number

@@ -1,6 +1,7 @@
 #include "simulator/link/LinkRunner.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -82,10 +83,10 @@ void LinkRunner::Loop::Run() {
 }
 
 // A new connection: at once for the first, then every kRetryNs. The first
-// must be up by the open's end; each later one within kOpenNs.
+// must be up by the open's end; each later one within the kind's open time.
 void LinkRunner::Loop::Attempt(uint64_t nowNs) {
     m_nextAttemptNs = nowNs + kRetryNs;
-    const uint64_t upByNs = m_up ? nowNs + kOpenNs : m_openEndNs;
+    const uint64_t upByNs = m_up ? nowNs + m_kind.OpenNs() : m_openEndNs;
     const std::string failed = m_transport.Open(nowNs, upByNs, [this] { return StopAsked(); });
     if (!failed.empty()) {
         if (!StopAsked()) {
@@ -152,6 +153,7 @@ bool LinkRunner::Loop::Check(uint64_t nowNs) {
     if (m_session->Up()) {
         if (!m_up) {
             m_up = true;
+            HandOver(); // what the open found is said before Open returns
             m_runner.m_start.Up();
         } else if (m_outage.Down()) {
             m_runner.Say(m_outage.Back(nowNs));
@@ -267,7 +269,8 @@ void LinkRunner::Say(const std::string& text) const {
 
 bool LinkRunner::Start(LinkExchange& exchange) {
     Stop();
-    const uint64_t openEndNs = m_clock() + kOpenNs;
+    const uint64_t openNs = m_kind.OpenNs();
+    const uint64_t openEndNs = m_clock() + openNs;
     m_transport = m_kind.MakeTransport();
     const std::string notReady = m_transport->Prepare();
     if (!notReady.empty()) {
@@ -286,8 +289,8 @@ bool LinkRunner::Start(LinkExchange& exchange) {
         return false;
     }
     // The thread keeps the open's deadline; this wait's bound is a safety net.
-    const std::optional<std::string> failed =
-        m_start.Wait(kOpenNs + kRetryNs, "no answer within 3 s");
+    const std::optional<std::string> failed = m_start.Wait(
+        openNs + kRetryNs, "no answer within " + std::to_string(openNs / 1'000'000'000) + " s");
     if (!failed) {
         return true;
     }

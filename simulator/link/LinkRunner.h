@@ -33,7 +33,6 @@ class LinkRunner {
   public:
     using Clock = std::function<uint64_t()>; // the library's clock, nanoseconds
     using Log = std::function<void(const std::string&)>;
-    static constexpr uint64_t kOpenNs = 3'000'000'000;
     static constexpr uint64_t kRetryNs = 1'000'000'000;
     // At least this often the transport is asked whether it is still there.
     static constexpr uint64_t kAliveCheckNs = 1'000'000'000;
@@ -43,7 +42,7 @@ class LinkRunner {
     LinkRunner(const LinkRunner&) = delete;
     LinkRunner& operator=(const LinkRunner&) = delete;
 
-    // Waits kOpenNs at most for the first session to be up.
+    // Waits the kind's OpenNs at most for the first session to be up.
     bool Start(LinkExchange& exchange);
     void Stop();
 

@@ -42,6 +42,9 @@ class SlcanAdapter : public LinkKind {
         return "the adapter is gone (" + reason + ")";
     }
     std::string DownText() const override { return "the adapter gone"; }
+    // V asked until 3 s after the port opened (boards the port resets are
+    // deaf about 2 s), then the probes, C and the rate.
+    uint64_t OpenNs() const override { return SlcanSession::kOpenTimeNs; }
     std::unique_ptr<net::LinkTransport> MakeTransport() override;
     std::unique_ptr<LinkSession> NewSession(uint64_t nowNs, uint64_t upByNs,
                                             uint32_t number) override;

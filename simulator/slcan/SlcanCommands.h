@@ -11,16 +11,14 @@
 //   extended 0x18FEF100, no data      -> "T18FEF1000\r"
 //   standard 0x7FF, remote, 4 asked   -> "r7FF4\r"
 //
-// The bus rate goes out as the adapter's standard rate command, S0 to S8:
-//
-//   RateCommand(500000)  -> "S6\r"      RateCommand(1000000) -> "S8\r"
-//   RateCommand(300000)  -> nullopt     (SlcanRatesText() lists the rates there are)
-//   RateText(500000)     -> "500 kbit/s", RateText(1000000) -> "1 Mbit/s"
+// The bus rate goes out as the S command of the digit the adapter's family
+// sets it with (SlcanFamilyRates.h): RateCommand('6') -> "S6\r".
 //
 // Never written: a bare CR (some adapters repeat their last command on it,
-// which could put a frame on the bus twice) and `Z` (time stamps on or off,
-// which some adapters store): a frame line's length tells whether the adapter
-// adds its time stamps.
+// which could put a frame on the bus twice), an LF, `Z` (time stamps on or
+// off, which some adapters store), N with digits (a serial number written to
+// flash): a frame line's length tells whether the adapter adds its time
+// stamps.
 #pragma once
 
 #include <cstdint>
@@ -32,32 +30,18 @@
 namespace zarnsim::slcan {
 
 // The commands without arguments.
-inline constexpr const char kCloseCommand[] = "C\r";   // close the channel
-inline constexpr const char kOpenCommand[] = "O\r";    // open it
-inline constexpr const char kListenCommand[] = "L\r";  // open it listening only
-inline constexpr const char kVersionCommand[] = "V\r"; // ask for the version
-inline constexpr const char kStatusCommand[] = "F\r";  // read the status flags
+inline constexpr const char kCloseCommand[] = "C\r";     // close the channel
+inline constexpr const char kOpenCommand[] = "O\r";      // open it
+inline constexpr const char kListenCommand[] = "L\r";    // open it listening only (or arm that)
+inline constexpr const char kSilentCommand[] = "M1\r";   // the next O listens only (CANable 2.5)
+inline constexpr const char kVersionCommand[] = "V\r";   // ask for the version
+inline constexpr const char kDetailsCommand[] = "v\r";   // ask for the firmware's details
+inline constexpr const char kSerialCommand[] = "N\r";    // ask for the serial number
+inline constexpr const char kStatusCommand[] = "F\r";    // read the status flags
+inline constexpr const char kNodeStateCommand[] = "f\r"; // read the bus state (VL2K)
 
-// The standard rates, one row each: the rate in bit/s and the digit after S.
-struct SlcanRate {
-    uint32_t bitRate;
-    char code;
-};
-inline constexpr SlcanRate kSlcanRates[] = {
-    {10000, '0'},  {20000, '1'},  {50000, '2'},  {100000, '3'},  {125000, '4'},
-    {250000, '5'}, {500000, '6'}, {800000, '7'}, {1000000, '8'},
-};
-
-// "S6\r" for 500000; nullopt for a rate that has no standard command.
-std::optional<std::string> RateCommand(uint32_t bitRate);
-
-// The rates there are, in bit/s as a configuration writes them, for the error
-// that names another: "10000, 20000, 50000, 100000, 125000, 250000, 500000,
-// 800000 or 1000000".
-std::string SlcanRatesText();
-
-// A rate for messages: "10 kbit/s", "1 Mbit/s"; other rates "33333 bit/s".
-std::string RateText(uint32_t bitRate);
+// "S6\r" for '6'.
+std::string RateCommand(char digit);
 
 // Appends the frame's command (with its CR) to `out`.
 void AppendFrameCommand(const CanFrame& frame, std::string& out);

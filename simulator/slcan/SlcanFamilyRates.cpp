@@ -47,6 +47,20 @@ bool IsSlcanFamilyRate(uint32_t bitRate) {
     return false;
 }
 
+std::vector<uint32_t> AllSlcanFamilyRates() {
+    std::vector<uint32_t> rates;
+    for (const SlcanFamilyInfo& family : SlcanFamilyTable()) {
+        for (uint32_t rate : family.rates) {
+            if (rate != 0) {
+                rates.push_back(rate);
+            }
+        }
+    }
+    std::sort(rates.begin(), rates.end());
+    rates.erase(std::unique(rates.begin(), rates.end()), rates.end());
+    return rates;
+}
+
 std::string SlcanRateText(uint32_t bitRate) {
     if (bitRate >= 1000000 && bitRate % 100000 == 0) {
         return Tenths(bitRate / 100000, " Mbit/s");

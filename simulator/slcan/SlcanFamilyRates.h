@@ -41,6 +41,10 @@ uint32_t NormalizedSlcanRate(uint32_t bitRate);
 // Whether some family's S command sets the rate (normalized first).
 bool IsSlcanFamilyRate(uint32_t bitRate);
 
+// Every rate some family sets, lowest first, for the configuration's error:
+// 5000, 10000, 20000, 33333, 50000, …, 750000, 800000, 1000000.
+std::vector<uint32_t> AllSlcanFamilyRates();
+
 // For messages: "10 kbit/s", "62.5 kbit/s", "1 Mbit/s"; a third of a kbit/s
 // count to a tenth, 83333 -> "83.3 kbit/s"; other rates "1428571 bit/s".
 std::string SlcanRateText(uint32_t bitRate);

@@ -7,7 +7,7 @@ namespace zarnsim::slcan {
 namespace {
 
 bool IsText(unsigned char c) {
-    return c >= 0x20 && c < 0x7F;
+    return (c >= 0x20 && c < 0x7F) || c == '\t';
 }
 
 bool AllHex(std::string_view text) {
@@ -46,7 +46,7 @@ SlcanLine ParseClassicFrame(std::string_view line) {
     const size_t length = static_cast<size_t>(lengthDigit - '0');
     const size_t dataStart = idDigits + 2;
     const size_t end = dataStart + (remote ? 0 : 2 * length);
-    if (line.size() != end && line.size() != end + 4) {
+    if (line.size() < end) {
         return parsed;
     }
     CanFrame& frame = parsed.frame;
@@ -64,23 +64,22 @@ SlcanLine ParseClassicFrame(std::string_view line) {
             frame.data[i] = *byte;
         }
     }
-    if (line.size() == end + 4) {
-        const std::optional<uint32_t> ms = HexWordValue(line.substr(end), 4);
-        if (!ms) {
-            return parsed;
-        }
-        // Four hex digits of another count than LAWICEL's: the frame stands,
-        // its time stamp is not used.
-        if (*ms < kAdapterStampWrapMs) {
-            parsed.adapterMs = static_cast<uint16_t>(*ms);
-        }
+    // After the data: the adapter's stamp (exactly 4 or 8 hex digits), or
+    // characters the frame does without.
+    const std::string_view after = line.substr(end);
+    if ((after.size() == 4 || after.size() == 8) && AllHex(after)) {
+        parsed.stamp =
+            SlcanStamp{*HexWordValue(after, after.size()), static_cast<uint8_t>(after.size())};
+    } else {
+        parsed.trailing = after.size();
     }
     parsed.kind = remote ? SlcanLine::Kind::RemoteFrame : SlcanLine::Kind::Frame;
     return parsed;
 }
 
 // `d`, `b` (standard) and `D`, `B` (extended): a CAN FD firmware's frame, with
-// or without bit-rate switch; all hex, of a length its length code allows.
+// or without bit-rate switch; all hex, at least as long as its length code
+// asks (a stamp and a digit may follow).
 bool IsFdFrame(std::string_view line) {
     const char letter = line[0];
     const size_t idDigits = letter == 'D' || letter == 'B' ? 8 : 3;
@@ -89,31 +88,10 @@ bool IsFdFrame(std::string_view line) {
     }
     const std::optional<uint8_t> code = HexDigitValue(line[idDigits + 1]);
     const size_t end = idDigits + 2 + 2 * FdDataBytes(code.value_or(0));
-    return line.size() == end || line.size() == end + 4;
+    return line.size() >= end;
 }
 
 } // namespace
-
-size_t MaxLineLength(char first) {
-    switch (first) {
-    case 't':
-        return 1 + 3 + 1 + 2 * kMaxCanDataBytes + 4;
-    case 'T':
-        return 1 + 8 + 1 + 2 * kMaxCanDataBytes + 4;
-    case 'r':
-        return 1 + 3 + 1 + 4;
-    case 'R':
-        return 1 + 8 + 1 + 4;
-    case 'd':
-    case 'b':
-        return 1 + 3 + 1 + 2 * 64 + 4;
-    case 'D':
-    case 'B':
-        return 1 + 8 + 1 + 2 * 64 + 4;
-    default:
-        return kMaxTextLine;
-    }
-}
 
 void LineReader::Feed(std::string_view bytes, std::vector<std::string>& lines) {
     for (const char c : bytes) {
@@ -144,7 +122,7 @@ void LineReader::Feed(std::string_view bytes, std::vector<std::string>& lines) {
             m_line.clear();
             continue;
         }
-        if (m_line.size() >= MaxLineLength(m_line.empty() ? c : m_line[0])) {
+        if (m_line.size() >= kMaxLineLength) {
             m_drop = Drop::TooLong;
             ++m_tooLong;
             m_line.clear();
@@ -196,46 +174,6 @@ SlcanLine ParseSlcanLine(std::string_view line) {
     default:
         return parsed;
     }
-}
-
-uint8_t StatusFlags(uint8_t flagsByte) {
-    uint8_t flags = 0;
-    if (flagsByte & 0x04) {
-        flags |= kStatusErrorWarning;
-    }
-    if (flagsByte & 0x20) {
-        flags |= kStatusErrorPassive;
-    }
-    if (flagsByte & 0x80) {
-        flags |= kStatusBusError;
-    }
-    if (flagsByte & (0x01 | 0x08)) {
-        flags |= kStatusOverrun;
-    }
-    return flags;
-}
-
-std::string StatusText(uint8_t flags) {
-    struct Name {
-        uint8_t flag;
-        const char* text;
-    };
-    static const Name kNames[] = {
-        {kStatusErrorWarning, "error warning"},
-        {kStatusErrorPassive, "error passive"},
-        {kStatusBusError, "bus error"},
-        {kStatusOverrun, "overrun (received frames lost)"},
-    };
-    std::string text;
-    for (const Name& name : kNames) {
-        if (flags & name.flag) {
-            if (!text.empty()) {
-                text += ", ";
-            }
-            text += name.text;
-        }
-    }
-    return text.empty() ? "no errors" : text;
 }
 
 } // namespace zarnsim::slcan

@@ -3,29 +3,36 @@
 // LineReader cuts the byte stream into lines at CR, however it was split into
 // reads. A BEL (a refused command) comes without CR and is handed out at once
 // as a line of its own, "\a"; an LF is ignored (some firmwares end their
-// lines with CR LF). A line longer than a line of its kind can be (see
-// MaxLineLength), or one holding a byte that is not text, is dropped up to
-// the next CR and counted.
+// lines with CR LF). A line is text (TABs too: a CANable 2.5 firmware's
+// answer to V is fields with TABs between them) of at most kMaxLineLength
+// characters: a longer one, or one holding a byte that is not text, is
+// dropped up to the next CR and counted.
 //
 //   Feed("t1232AA55\rz\r\a")  -> {"t1232AA55", "z", "\a"}
 //   Feed("t12"), Feed("30\r") -> {}, then {"t1230"}
 //   Feed("t123\x01" "0\r\r")  -> {""}: the line with 0x01 dropped, then an empty line
 //
-// ParseSlcanLine tells what a line is. A frame line's length tells whether it
-// ends in the adapter's time stamp (4 hex digits, milliseconds 0 to 59999):
+// ParseSlcanLine tells what a line is. A frame is taken when its identifier,
+// length and data are well formed; what follows the data is the adapter's
+// time stamp when it is exactly 4 or 8 hex digits (what they count is the
+// firmware's: see SlcanStamps.h), and otherwise trailing characters (a
+// firmware's extra digit, a stamp of another length), which are ignored and
+// counted:
 //
-//   "t1232AA55"      -> Frame, standard 0x123, AA 55
-//   "t1232AA55EA5F"  -> Frame, the same, adapter time stamp 59999 ms
-//   "T18FEF1000"     -> Frame, extended 0x18FEF100, no data
+//   "t1232AA55"          -> Frame, standard 0x123, AA 55
+//   "t1232AA55EA5F"      -> Frame, the same, stamp 0xEA5F of 4 digits
+//   "t1232AA550001E240"  -> Frame, the same, stamp 0x0001E240 of 8 digits
+//   "t1232AA55EA5F0"     -> Frame, the same, no stamp, 5 trailing characters
+//   "T18FEF1000"         -> Frame, extended 0x18FEF100, no data
 //   "r1234", "R000001230" -> RemoteFrame (a request, length as asked for)
 //   "d1239112233445566778899AABBCC" -> FdFrame (a CAN FD firmware's, 12 bytes)
-//   "t12G0", "t1232AA5" -> BadFrame
-//   "z", "Z"         -> Sent (a frame command done)
-//   ""               -> Done (CR: a command done)
-//   "\a"             -> Refused (BEL)
-//   "F24"            -> Status, flags byte 0x24
-//   "V1013"          -> Version
-//   anything else    -> Text (such as a firmware's own answer to V)
+//   "t12G0", "t1232AA5"  -> BadFrame
+//   "z", "Z"             -> Sent (a frame command done)
+//   ""                   -> Done (CR: a command done)
+//   "\a"                 -> Refused (BEL)
+//   "F24"                -> Status, flags byte 0x24
+//   "V1013"              -> Version
+//   anything else        -> Text (such as a firmware's own answer to V)
 #pragma once
 
 #include <cstddef>
@@ -39,15 +46,10 @@
 
 namespace zarnsim::slcan {
 
-// The adapter's time stamps count milliseconds and wrap here.
-inline constexpr uint16_t kAdapterStampWrapMs = 60000;
-
-// The longest line that can start with `first`: a frame line with 8 data
-// bytes and a time stamp for `t` (25), `T` (30), `r` (9) and `R` (14); a CAN FD
-// frame with 64 bytes and a time stamp for `d`/`b` (137) and `D`/`B` (142);
-// kMaxTextLine for any other line (answers, a firmware's version text).
-inline constexpr size_t kMaxTextLine = 64;
-size_t MaxLineLength(char first);
+// The longest line taken: a firmware's answer to V (CANable 2.x's is its
+// git description and remote URL, of any length; CANable 2.5's about 180
+// characters), a CAN FD frame of 64 bytes with its stamp (147).
+inline constexpr size_t kMaxLineLength = 255;
 
 class LineReader {
   public:
@@ -70,6 +72,15 @@ class LineReader {
     uint64_t m_notText = 0;
 };
 
+// The adapter's time stamp after a frame's data, as written: 4 or 8 hex digits.
+struct SlcanStamp {
+    uint32_t value = 0;
+    uint8_t digits = 0;
+    bool operator==(const SlcanStamp& other) const {
+        return value == other.value && digits == other.digits;
+    }
+};
+
 struct SlcanLine {
     enum class Kind {
         Frame,
@@ -84,41 +95,12 @@ struct SlcanLine {
         Text,
     };
     Kind kind = Kind::Text;
-    CanFrame frame;                    // Frame and RemoteFrame
-    std::optional<uint16_t> adapterMs; // Frame and RemoteFrame: the adapter's time stamp
-    uint8_t status = 0;                // Status: the flags byte
+    CanFrame frame;                  // Frame and RemoteFrame
+    std::optional<SlcanStamp> stamp; // Frame and RemoteFrame: the adapter's time stamp
+    size_t trailing = 0;             // Frame and RemoteFrame: characters after it, ignored
+    uint8_t status = 0;              // Status: the flags byte
 };
 
 SlcanLine ParseSlcanLine(std::string_view line);
-
-// The bus status read from the flags byte of the answer to F, bit by bit as
-// LAWICEL's adapters (CANUSB, CAN232) and USBtin document it:
-//
-//   bit 0  receive FIFO full      -> kStatusOverrun (received frames lost)
-//   bit 1  transmit FIFO full     -> not reported (frames wait; the refusal of
-//                                    a frame, BEL, is counted where it happens)
-//   bit 2  error warning (EI)     -> kStatusErrorWarning
-//   bit 3  data overrun (DOI)     -> kStatusOverrun
-//   bit 4  unused
-//   bit 5  error passive (EPI)    -> kStatusErrorPassive
-//   bit 6  arbitration lost (ALI) -> not reported (ordinary on a shared bus)
-//   bit 7  bus error (BEI)        -> kStatusBusError
-//
-// The byte has no bit of its own for bus off: the controller's error
-// warning interrupt (EI) is set on every change of its error or bus state,
-// so bus off shows as error warning, usually with bus error and error passive.
-//
-//   StatusFlags(0x24) -> kStatusErrorWarning | kStatusErrorPassive
-//   StatusFlags(0x42) -> 0
-enum StatusFlag : uint8_t {
-    kStatusErrorWarning = 0x01,
-    kStatusErrorPassive = 0x02,
-    kStatusBusError = 0x04,
-    kStatusOverrun = 0x08,
-};
-uint8_t StatusFlags(uint8_t flagsByte);
-
-// "error warning, error passive"; "no errors" for none.
-std::string StatusText(uint8_t flags);
 
 } // namespace zarnsim::slcan

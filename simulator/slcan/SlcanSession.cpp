@@ -1,11 +1,12 @@
 #include "simulator/slcan/SlcanSession.h"
 
 #include <limits>
-#include <optional>
 #include <utility>
 
 #include "base/HexText.h"
 #include "simulator/slcan/SlcanCommands.h"
+#include "simulator/slcan/SlcanFamilyRates.h"
+#include "simulator/slcan/SlcanFamilyText.h"
 
 namespace zarnsim::slcan {
 
@@ -19,13 +20,11 @@ SlcanSession::SlcanSession(uint32_t bitRate, uint64_t openEndNs, ChannelMode mod
                            uint32_t connection, std::vector<std::string>* summaries)
     : m_bitRate(bitRate), m_linkMode(mode), m_connection(connection), m_summaries(summaries),
       m_openEndNs(openEndNs) {
-    const std::optional<std::string> rate = RateCommand(bitRate);
-    if (!rate) {
+    if (!IsSlcanFamilyRate(bitRate)) {
         Fail("the rate " + std::to_string(bitRate) + " is not one of the adapter's (" +
-             SlcanRatesText() + ")");
+             SlcanRatesListText(AllSlcanFamilyRates()) + ")");
         return;
     }
-    m_rateCommand = *rate;
     Queue(kCloseCommand, Command::OpenClose, true);
 }
 
@@ -77,15 +76,7 @@ void SlcanSession::HandleLine(const std::string& line, uint64_t nowNs) {
     const SlcanLine parsed = ParseSlcanLine(line);
     switch (parsed.kind) {
     case Kind::Frame:
-        if (m_channelOpen) {
-            AdapterFrame frame;
-            frame.frame = parsed.frame;
-            frame.adapterMs = parsed.adapterMs;
-            m_frames.push_back(frame);
-            ++m_counters.framesReceived;
-        } else {
-            ++m_counters.framesWhileClosed;
-        }
+        TakeFrame(parsed);
         break;
     case Kind::RemoteFrame:
         ++m_counters.remoteFramesSkipped;
@@ -107,19 +98,43 @@ void SlcanSession::HandleLine(const std::string& line, uint64_t nowNs) {
     }
 }
 
+// A frame while the channel is open, with the adapter's stamp read as its
+// family counts it.
+void SlcanSession::TakeFrame(const SlcanLine& parsed) {
+    if (!m_channelOpen) {
+        ++m_counters.framesWhileClosed;
+        return;
+    }
+    AdapterFrame frame;
+    frame.frame = parsed.frame;
+    if (parsed.stamp) {
+        frame.adapterTime = AdapterTimeOf(
+            parsed.stamp->value, parsed.stamp->digits == 4 ? m_rules.stamp4 : m_rules.stamp8);
+    }
+    if (parsed.trailing != 0) {
+        ++m_counters.framesTrailing;
+    }
+    m_frames.push_back(frame);
+    ++m_counters.framesReceived;
+}
+
 bool SlcanSession::Fits(Command command, SlcanLine::Kind kind) {
     if (kind == Kind::Refused) {
         return true;
     }
     switch (command) {
     case Command::Version:
+    case Command::Probe:
         return kind == Kind::Version || kind == Kind::Text;
     case Command::Status:
         return kind == Kind::Status;
+    case Command::NodeState:
+        return kind == Kind::Text;
     case Command::Frame:
         return kind == Kind::Sent || kind == Kind::Done;
     case Command::OpenClose:
     case Command::Rate:
+    case Command::Mode:
     case Command::ChannelOn:
     case Command::ChannelOff:
         break;
@@ -159,37 +174,47 @@ void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
     switch (awaited.command) {
     case Command::OpenClose:
         // A BEL too: adapters refuse C while their channel is closed already.
-        m_answers = true;
         if (Opening() && m_step == OpenStep::Close) {
+            m_closeAnswered = true;
             AskVersion();
+        } else if (Opening() && m_step == OpenStep::CloseAgain) {
+            SetRate();
         }
         break;
     case Command::Version:
-        if (!Opening() || m_step != OpenStep::Version) {
-            break;
+        AnsweredVersion(parsed, line, nowNs);
+        break;
+    case Command::Probe:
+        if (Opening() && m_step == OpenStep::Probe) {
+            SlcanProbeAnswer& answer = m_probe == 'v' ? m_probes.details : m_probes.serial;
+            answer = refused ? SlcanProbeAnswer::Bel() : SlcanProbeAnswer::Text(line);
+            ProbeOrIdentify(nowNs);
         }
-        if (refused) {
-            // Perhaps the rest of something else before V: asked again after a wait.
-            ++m_counters.commandsRefused;
-            m_versionRefused = true;
-            m_versionRetry = true;
-            m_versionRetryNs = nowNs + kAnswerWaitNs;
-            break;
-        }
-        m_version = line;
-        m_step = OpenStep::Rate;
-        Queue(m_rateCommand, Command::Rate, true);
         break;
     case Command::Rate:
         if (!Opening() || m_step != OpenStep::Rate) {
             break;
         }
         if (refused) {
-            Fail("the adapter refused the rate " + RateText(m_bitRate));
+            Fail("the adapter refused the rate " + SlcanRateText(NormalizedSlcanRate(m_bitRate)));
             break;
         }
-        m_answers = true;
         m_phase = Phase::Open;
+        break;
+    case Command::Mode:
+        if (!current || !m_channelOpen) {
+            break;
+        }
+        if (refused) {
+            ++m_counters.commandsRefused;
+            m_channelOpen = false;
+            Say(AdapterEvent::Kind::ChannelRefused,
+                std::string("the adapter refused ") +
+                    (m_rules.listenOnly == SlcanListenOnly::M1ThenO ? "M1" : "L") +
+                    " (BEL): the channel stays closed, nothing is received or sent");
+            break;
+        }
+        Queue(kOpenCommand, Command::ChannelOn, m_rules.answers);
         break;
     case Command::ChannelOn:
         if (refused) {
@@ -198,7 +223,10 @@ void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
                 m_channelOpen = false;
                 Say(AdapterEvent::Kind::ChannelRefused,
                     std::string("the adapter refused ") +
-                        (m_mode == ChannelMode::ListenOnly ? "L" : "O") +
+                        (m_mode == ChannelMode::ListenOnly &&
+                                 m_rules.listenOnly == SlcanListenOnly::LCommand
+                             ? "L"
+                             : "O") +
                         " (BEL): the channel stays closed, nothing is received or sent");
             }
         }
@@ -209,20 +237,10 @@ void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
         }
         break;
     case Command::Status:
-        m_statusInFlight = false;
-        if (refused) {
-            ++m_counters.commandsRefused;
-            if (!m_statusAnswered) {
-                m_statusUnanswering = true;
-                SayOnce(AdapterEvent::Kind::NoStatus,
-                        "the adapter refuses F (BEL): the bus status is not read");
-            }
-            break;
-        }
-        m_statusAnswered = true;
-        if (current) {
-            ReadStatus(parsed.status);
-        }
+        AnsweredStatus(awaited, parsed);
+        break;
+    case Command::NodeState:
+        AnsweredNodeState(awaited, parsed, line);
         break;
     case Command::Frame:
         if (refused) {
@@ -236,12 +254,76 @@ void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
     }
 }
 
+void SlcanSession::AnsweredVersion(const SlcanLine& parsed, const std::string& line,
+                                   uint64_t nowNs) {
+    if (!Opening() || m_step != OpenStep::Version) {
+        return;
+    }
+    if (parsed.kind == Kind::Refused) {
+        // Perhaps the rest of something else before V: asked again after a wait.
+        ++m_counters.commandsRefused;
+        m_versionRefused = true;
+        m_versionRetry = true;
+        m_versionRetryNs = nowNs + kAnswerWaitNs;
+        return;
+    }
+    m_probes.version = SlcanProbeAnswer::Text(line);
+    ProbeOrIdentify(nowNs);
+}
+
+void SlcanSession::AnsweredStatus(const Awaited& awaited, const SlcanLine& parsed) {
+    m_statusInFlight = false;
+    if (parsed.kind == Kind::Refused) {
+        ++m_counters.commandsRefused;
+        if (!m_statusAnswered) {
+            StatusUnanswered("the adapter refuses F (BEL): the bus status is not read");
+        }
+        return;
+    }
+    m_statusAnswered = true;
+    if (awaited.generation != m_generation || !m_online || !m_watch) {
+        return;
+    }
+    std::string said = m_watch->ReadFlags(parsed.status);
+    if (!said.empty()) {
+        Say(AdapterEvent::Kind::StatusChanged, std::move(said), m_watch->Events());
+    }
+    if (m_watch->WantsNodeState() && !m_nodeStateUnanswering && m_channelOpen) {
+        Queue(kNodeStateCommand, Command::NodeState, true);
+    }
+}
+
+void SlcanSession::AnsweredNodeState(const Awaited& awaited, const SlcanLine& parsed,
+                                     const std::string& line) {
+    const std::optional<SlcanNodeState> state =
+        parsed.kind == Kind::Text ? ParseSlcanNodeState(line) : std::nullopt;
+    if (!state) {
+        ++m_counters.commandsRefused; // BEL, or a line that names no state
+        m_nodeStateUnanswering = true;
+        return;
+    }
+    if (awaited.generation != m_generation || !m_online || !m_watch) {
+        return;
+    }
+    std::string said = m_watch->ReadNodeState(*state);
+    if (!said.empty()) {
+        Say(AdapterEvent::Kind::StatusChanged, std::move(said), m_watch->Events());
+    }
+}
+
+void SlcanSession::StatusUnanswered(const char* why) {
+    m_statusUnanswering = true;
+    SayOnce(AdapterEvent::Kind::NoStatus, why);
+}
+
 void SlcanSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
     switch (awaited.command) {
     case Command::OpenClose:
         ++m_counters.commandsUnanswered;
         if (Opening() && m_step == OpenStep::Close) {
             AskVersion();
+        } else if (Opening() && m_step == OpenStep::CloseAgain) {
+            SetRate();
         }
         break;
     case Command::Version:
@@ -250,11 +332,29 @@ void SlcanSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
             AskVersionAgainOrFail(nowNs);
         }
         break;
+    case Command::Probe:
+        ++m_counters.commandsUnanswered;
+        if (Opening() && m_step == OpenStep::Probe) {
+            (m_probe == 'v' ? m_probes.details : m_probes.serial) = SlcanProbeAnswer::NoAnswer();
+            ProbeOrIdentify(nowNs);
+        }
+        break;
     case Command::Rate:
-        // Silent firmwares do not answer it: the open stands.
+        // The open stands: an answer lost is no refusal.
         ++m_counters.commandsUnanswered;
         if (Opening() && m_step == OpenStep::Rate) {
             m_phase = Phase::Open;
+        }
+        break;
+    case Command::Mode:
+        // Without its answer O would perhaps open normally: the channel stays closed.
+        ++m_counters.commandsUnanswered;
+        if (awaited.generation == m_generation && m_online && m_channelOpen) {
+            m_channelOpen = false;
+            Say(AdapterEvent::Kind::ChannelRefused,
+                std::string("no answer to ") +
+                    (m_rules.listenOnly == SlcanListenOnly::M1ThenO ? "M1" : "L") +
+                    ": the channel stays closed, nothing is received or sent");
         }
         break;
     case Command::ChannelOn:
@@ -265,10 +365,12 @@ void SlcanSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
         ++m_counters.commandsUnanswered;
         m_statusInFlight = false;
         if (!m_statusAnswered) {
-            m_statusUnanswering = true;
-            SayOnce(AdapterEvent::Kind::NoStatus,
-                    "the adapter does not answer F: the bus status is not read");
+            StatusUnanswered("the adapter does not answer F: the bus status is not read");
         }
+        break;
+    case Command::NodeState:
+        ++m_counters.commandsUnanswered;
+        m_nodeStateUnanswering = true;
         break;
     case Command::Frame:
         ++m_counters.framesUnanswered;
@@ -283,23 +385,87 @@ void SlcanSession::AskVersion() {
 }
 
 void SlcanSession::AskVersionAgainOrFail(uint64_t nowNs) {
-    // Time for one more V and the rate after it.
-    if (nowNs + 2 * kAnswerWaitNs <= m_openEndNs) {
+    if (nowNs + kAfterVersionNs <= m_openEndNs) {
         AskVersion();
         return;
     }
-    Fail(m_versionRefused ? "the adapter refused V (BEL)"
-                          : "no answer to V (is an slcan adapter on this port?)");
+    Fail(NoVersionReason());
+}
+
+std::string SlcanSession::NoVersionReason() const {
+    if (m_versionRefused) {
+        return "the adapter refused V (BEL)";
+    }
+    return std::string("no answer to V (is an slcan adapter on this port?); ") +
+           kSlcanSilentVersionHint;
+}
+
+// v or N where V leaves the family open, while the open has time for its
+// answer, C and the rate; then what was found.
+void SlcanSession::ProbeOrIdentify(uint64_t nowNs) {
+    const std::optional<char> probe = NextSlcanProbe(m_probes);
+    if (probe && nowNs + 3 * kAnswerWaitNs <= m_openEndNs) {
+        m_step = OpenStep::Probe;
+        m_probe = *probe;
+        Queue(*probe == 'v' ? kDetailsCommand : kSerialCommand, Command::Probe, true);
+        return;
+    }
+    Identify(nowNs);
+}
+
+void SlcanSession::Identify(uint64_t nowNs) {
+    m_identification = IdentifySlcanFamily(m_probes);
+    m_rules = RulesOf(m_identification);
+    if (m_rules.status) {
+        m_watch.emplace(*m_rules.status, m_rules.namesNodeState);
+    }
+    Say(AdapterEvent::Kind::Adapter, DescribeSlcanAdapter(m_identification));
+    if (m_linkMode == ChannelMode::ListenOnly &&
+        m_rules.listenOnly == SlcanListenOnly::Impossible) {
+        Fail(CannotListenReason());
+        return;
+    }
+    const SlcanRateCheck rate = CheckSlcanRate(m_rules.families, m_bitRate);
+    if (!rate.digit) {
+        Fail("the adapter has no rate of " + SlcanRateText(NormalizedSlcanRate(m_bitRate)) +
+             " (its rates: " + rate.ratesText + " bit/s)");
+        return;
+    }
+    m_rateCommand = RateCommand(*rate.digit);
+    // A C that went unheard (a board still starting; an Arduino sketch
+    // opens the channel by itself, and an open channel refuses the rate).
+    if (!m_closeAnswered && m_rules.answersClose && nowNs + 2 * kAnswerWaitNs <= m_openEndNs) {
+        m_step = OpenStep::CloseAgain;
+        Queue(kCloseCommand, Command::OpenClose, true);
+        return;
+    }
+    SetRate();
+}
+
+std::string SlcanSession::CannotListenReason() const {
+    const std::string adapter = m_identification.Recognised()
+                                    ? "this adapter cannot"
+                                    : "an adapter not recognised is not trusted to";
+    return "listening only was asked (slcan_listen_only = 1), but " + adapter +
+           " listen only (it would acknowledge the bus's frames); these can: " +
+           SlcanListenOnlyFamiliesText();
+}
+
+void SlcanSession::SetRate() {
+    m_step = OpenStep::Rate;
+    Queue(m_rateCommand, Command::Rate, m_rules.answers);
+    if (!m_rules.answers) {
+        m_phase = Phase::Open; // nothing will answer it
+    }
 }
 
 void SlcanSession::OpenDeadline() {
-    if (m_step != OpenStep::Rate) {
-        Fail(m_versionRefused ? "the adapter refused V (BEL)"
-                              : "no answer to V (is an slcan adapter on this port?)");
+    if (m_step == OpenStep::Close || m_step == OpenStep::Version) {
+        Fail(NoVersionReason());
         return;
     }
     for (auto it = m_awaited.begin(); it != m_awaited.end(); ++it) {
-        if (it->command == Command::Rate) {
+        if (m_step == OpenStep::Rate && it->command == Command::Rate) {
             m_awaited.erase(it);
             ++m_counters.commandsUnanswered;
             m_phase = Phase::Open;
@@ -330,7 +496,7 @@ void SlcanSession::Tick(uint64_t nowNs) {
 }
 
 bool SlcanSession::Polling() const {
-    return Open() && m_channelOpen && !m_statusUnanswering && !m_statusInFlight;
+    return Open() && m_channelOpen && m_watch && !m_statusUnanswering && !m_statusInFlight;
 }
 
 uint64_t SlcanSession::NextCheckNs() const {
@@ -360,18 +526,48 @@ bool SlcanSession::GoOnline(ChannelMode mode, bool rateMatches, uint64_t nowNs) 
     m_online = true;
     ++m_generation;
     m_mode = mode;
-    m_statusFlags = 0;
+    if (m_watch) {
+        m_watch->Restart();
+    }
     if (!rateMatches) {
         SayOnce(AdapterEvent::Kind::OtherRate, "the interface's bit rate is not the adapter's " +
-                                                   RateText(m_bitRate) +
+                                                   SlcanRateText(NormalizedSlcanRate(m_bitRate)) +
                                                    ": nothing is received or sent");
         return true;
     }
-    Queue(mode == ChannelMode::ListenOnly ? kListenCommand : kOpenCommand, Command::ChannelOn,
-          m_answers);
+    if (mode == ChannelMode::ListenOnly && m_rules.listenOnly == SlcanListenOnly::Impossible) {
+        // Never opened normally instead: it would acknowledge the bus's frames.
+        SayOnce(AdapterEvent::Kind::CannotListen,
+                "this adapter cannot listen only: the channel stays closed");
+        return true;
+    }
+    OpenChannel();
     m_channelOpen = true;
     m_nextPollNs = nowNs + kStatusPeriodNs;
     return true;
+}
+
+// O, or listening only as the family does it.
+void SlcanSession::OpenChannel() {
+    if (m_mode == ChannelMode::Normal) {
+        Queue(kOpenCommand, Command::ChannelOn, m_rules.answers);
+        return;
+    }
+    switch (m_rules.listenOnly) {
+    case SlcanListenOnly::LCommand:
+        Queue(kListenCommand, Command::ChannelOn, m_rules.answers);
+        return;
+    case SlcanListenOnly::M1ThenO:
+    case SlcanListenOnly::LThenO:
+        Queue(m_rules.listenOnly == SlcanListenOnly::M1ThenO ? kSilentCommand : kListenCommand,
+              Command::Mode, m_rules.answers);
+        if (!m_rules.answers) {
+            Queue(kOpenCommand, Command::ChannelOn, false); // nothing will answer the first
+        }
+        return;
+    case SlcanListenOnly::Impossible:
+        return;
+    }
 }
 
 bool SlcanSession::GoOffline() {
@@ -379,19 +575,24 @@ bool SlcanSession::GoOffline() {
         return false;
     }
     m_online = false;
-    // A status poll not yet written would reach the closed channel and be refused.
-    for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
+    // Status reads not yet written would reach the closed channel and be refused.
+    for (auto it = m_writes.begin(); it != m_writes.end();) {
         if (it->command == Command::Status) {
-            m_writes.erase(it);
             m_statusInFlight = false;
-            break;
+        }
+        if (it->command == Command::Status || it->command == Command::NodeState) {
+            it = m_writes.erase(it);
+        } else {
+            ++it;
         }
     }
+    if (m_watch) {
+        m_watch->Restart();
+    }
     if (m_channelOpen) {
-        Queue(kCloseCommand, Command::ChannelOff, m_answers);
+        Queue(kCloseCommand, Command::ChannelOff, m_rules.answersClose);
         m_channelOpen = false;
     }
-    m_statusFlags = 0;
     return true;
 }
 
@@ -415,20 +616,8 @@ SlcanSession::SendResult SlcanSession::SendFrame(const CanFrame& frame) {
     }
     std::string command;
     AppendFrameCommand(frame, command);
-    Queue(std::move(command), Command::Frame, m_answers);
+    Queue(std::move(command), Command::Frame, m_rules.answers);
     return SendResult::Queued;
-}
-
-void SlcanSession::ReadStatus(uint8_t flagsByte) {
-    const uint8_t flags = StatusFlags(flagsByte);
-    if (flags == m_statusFlags) {
-        return;
-    }
-    m_statusFlags = flags;
-    std::string text = "bus status: " + StatusText(flags) + " (F";
-    AppendHexByte(text, flagsByte);
-    text += ')';
-    Say(AdapterEvent::Kind::StatusChanged, std::move(text), flags);
 }
 
 void SlcanSession::Fail(std::string reason) {
@@ -499,6 +688,7 @@ std::string SlcanSession::Summary() const {
     };
     static const Item kItems[] = {
         {"frames received", &AdapterCounters::framesReceived},
+        {"frames with characters after them ignored", &AdapterCounters::framesTrailing},
         {"frames dropped while the channel was closed", &AdapterCounters::framesWhileClosed},
         {"remote frames skipped", &AdapterCounters::remoteFramesSkipped},
         {"CAN FD frames skipped", &AdapterCounters::fdFramesSkipped},
@@ -527,6 +717,10 @@ std::string SlcanSession::Summary() const {
         text += item.label;
         text += ' ';
         text += std::to_string(count);
+    }
+    const std::string repeats = m_watch ? m_watch->RepeatsText() : std::string();
+    if (!repeats.empty()) {
+        text += (text.empty() ? "" : ", ") + repeats;
     }
     return text.empty() ? "nothing received or sent" : text;
 }

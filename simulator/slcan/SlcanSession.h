@@ -5,67 +5,81 @@
 // and the counters. Time comes in with every call, so the whole of it runs in
 // tests without a clock or a port.
 //
-//   SlcanSession s(500000, now + 3 s)          NextWrite -> "C\r"
-//   Received("\r")         (CR: this adapter answers commands) NextWrite -> "V\r"
-//   Received("V1013\r")                        NextWrite -> "S6\r"
+//   SlcanSession s(500000, now + 4 s)          NextWrite -> "C\r"
+//   Received("\a")                             NextWrite -> "V\r"
+//   Received("V0100\r")                        NextWrite -> "v\r" (V0100 is USBtin's; v tells its
+//   firmware) Received("v0108\r")     said "USBtin (V0100 v0108): answers each command; …"
+//                                              NextWrite -> "S6\r"
 //   Received("\r")                             -> Open()
 //   GoOnline(Normal, rate matches, t)          NextWrite -> "O\r"
 //   Received("t1232AA55\r", t1)                TakeFrames -> 0x123 AA 55 stamped t1
 //   Send(0x123 AA)                             NextWrite -> "t1231AA\r"; "z\r" confirms it
-//   a second online, Tick                      NextWrite -> "F\r"; "F24\r" -> StatusChanged
-//   GoOffline()                                NextWrite -> "C\r"
+//   a second online, Tick                      NextWrite -> "F\r"; "FA4\r" -> "bus status: bus off,
+//   …" GoOffline()                                NextWrite -> "C\r"
 //
-// Opening: the channel closed (C), the version asked for (V), the rate set
-// (S0-S8), each answer awaited kAnswerWaitNs, all by the end given. Adapters
-// differ: the fuller firmwares answer each command with CR (done) or BEL
-// (refused); CANable's stock firmware answers nothing but V, with its own
-// text. Whether this adapter answers commands is learned from the answers to
-// C and the rate; if it does not, no answers are awaited afterwards. What goes
-// unanswered is counted. V is asked again while time is left (an adapter may
-// still be starting); opening fails when nothing answers it, or when the
-// adapter refuses the rate.
+// Opening, by the end given (kOpenTimeNs after the port opened): the
+// channel closed (C, its answer awaited kAnswerWaitNs); V asked every
+// kAnswerWaitNs until kAfterVersionNs before the end (a board the port's
+// DTR line resets is deaf about 2 s; a refusal is asked again after a wait);
+// then the read-only probes v or N where V leaves the family open
+// (SlcanIdentify.h). What was found is said, and the family's rules
+// (SlcanRules.h) drive the rest: listening only asked of an adapter that
+// cannot surely listen only fails the open (it would acknowledge frames on
+// the bus it should only watch), and so does a rate the adapter does not
+// have; C again where the first one went unheard (an Arduino board was still
+// starting, and its sketch opens the channel by itself); the rate's S
+// command, its answer awaited where the family answers commands. Opening
+// also fails when nothing answers V, or the adapter refuses V or the rate.
 //
-// Online: O (or L, listen only) when the interface's rate is the adapter's;
-// at another rate the channel stays closed and nothing is received or sent.
-// C at going offline. While the channel is open the status flags (F) are
-// read every second, unless the adapter does not answer F. Never written: a
-// bare CR (some adapters repeat their last command on it) and `Z` (time
-// stamps; some adapters store it): a frame line's length tells whether it
-// carries the adapter's time stamp.
+// Online: O (listening only: L, M1 then O, or L then O, as the family does
+// it; the second only once the first was answered where answers come) when
+// the interface's rate is the adapter's; at another rate the channel stays
+// closed and nothing is received or sent. C at going offline. While the
+// channel is open the status flags (F) are read every second where the
+// family has them (SlcanStatusWatch.h), and f after an event where it names
+// its bus state. Never written: a bare CR (some adapters repeat their last
+// command on it), `Z` (time stamps; some adapters store it), N with digits.
 //
 // Answers come in the order of the commands. An answer goes to the oldest
 // awaited command it can answer (CR or BEL: any; z/Z: a frame; Fxx: F; text:
-// V); the commands awaited before that one have lost theirs and count as
-// unanswered.
+// V, v, N, f); the commands awaited before that one have lost theirs and
+// count as unanswered.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/CanFrame.h"
 #include "simulator/link/LinkSession.h"
+#include "simulator/slcan/SlcanIdentify.h"
 #include "simulator/slcan/SlcanLines.h"
+#include "simulator/slcan/SlcanRules.h"
 #include "simulator/slcan/SlcanStamps.h"
+#include "simulator/slcan/SlcanStatusWatch.h"
 
 namespace zarnsim::slcan {
 
 enum class ChannelMode { Normal, ListenOnly };
 
 // Something to say, after "ZARNAPI simulator: slcan COM5: ". StatusChanged
-// comes at each change; ChannelRefused at each refusal; the others once in a
-// session.
+// comes as SlcanStatusWatch says; ChannelRefused at each refusal; the others
+// once in a session.
 struct AdapterEvent {
     enum class Kind {
-        ChannelRefused, // BEL to O or L: the channel stays closed until the next Go Online
+        Adapter, // what was found at Open: "CANable 1.x firmware (8ca5d39): answers only V; …"
+        ChannelRefused, // BEL to O, L or M1: the channel stays closed until the next Go Online
         OtherRate,      // online at a rate that is not the adapter's: nothing received or sent
         ListenOnlySend, // a frame of the library's refused in listen-only mode
         FrameRefused,   // the adapter refused a frame (BEL)
-        StatusChanged,  // the status flags changed (status: the new StatusFlag bits)
+        StatusChanged,  // the status as its family means it (status: SlcanStatusEvent bits)
         NoStatus,       // the adapter does not answer F (or refuses it): no more polls
+        CannotListen,   // Go Online listening only on an adapter that cannot: the channel stays
+                        // closed
     };
     Kind kind = Kind::StatusChanged;
     std::string text;
@@ -75,6 +89,7 @@ struct AdapterEvent {
 // Everything skipped or lost, and what became of the library's frames.
 struct AdapterCounters {
     uint64_t framesReceived = 0;      // handed out by TakeFrames
+    uint64_t framesTrailing = 0;      // with characters after the data that are no stamp
     uint64_t framesWhileClosed = 0;   // came while the channel was closed: dropped
     uint64_t remoteFramesSkipped = 0; // r, R
     uint64_t fdFramesSkipped = 0;     // d, D, b, B (CAN FD firmwares)
@@ -87,8 +102,8 @@ struct AdapterCounters {
     uint64_t framesUnanswered = 0;    // no answer within kAnswerWaitNs
     uint64_t sendsListenOnly = 0;     // refused: the channel listens only
     uint64_t sendsWhileClosed = 0;    // offline, or online at another rate
-    uint64_t commandsUnanswered = 0;  // C, V, S, O, L, F without an answer in time
-    uint64_t commandsRefused = 0;     // BEL to V, O, L, C at going offline, F
+    uint64_t commandsUnanswered = 0;  // C, V, S, O, L, M1, F, f without an answer in time
+    uint64_t commandsRefused = 0;     // BEL to V, O, L, M1, C at going offline, F, f
     uint64_t unexpectedAnswers = 0;   // CR, BEL, z, Z, V…, F… that no command awaited
 };
 
@@ -96,14 +111,18 @@ class SlcanSession : public LinkSession {
   public:
     static constexpr uint64_t kAnswerWaitNs = 500'000'000;
     static constexpr uint64_t kStatusPeriodNs = 1'000'000'000;
-    static constexpr uint64_t kOpenTimeNs = 3'000'000'000; // what callers give the open
+    static constexpr uint64_t kOpenTimeNs = 4'000'000'000; // what callers give the open
+    // The open's time kept after the last V for the probes, C and the rate:
+    // V is asked until 3 s after the port opened.
+    static constexpr uint64_t kAfterVersionNs = 1'000'000'000;
     static constexpr size_t kMaxAwaited = 1024;
 
     // Starts opening (the first write is C, its answer awaited from its
-    // NextWrite); the open must end by openEndNs. A rate without a standard
-    // command fails at once. `mode` is how the channel opens when the link
-    // follows the bus (FollowChannel); the session is the link's number
-    // `connection`, and its summary goes to `summaries` at its End, when given.
+    // NextWrite); the open must end by openEndNs. A rate no family has
+    // fails at once. `mode` is how the channel opens when the link follows
+    // the bus (FollowChannel), and what the open checks the adapter can do;
+    // the session is the link's number `connection`, and its summary goes to
+    // `summaries` at its End, when given.
     SlcanSession(uint32_t bitRate, uint64_t openEndNs, ChannelMode mode = ChannelMode::Normal,
                  uint32_t connection = 1, std::vector<std::string>* summaries = nullptr);
 
@@ -126,9 +145,12 @@ class SlcanSession : public LinkSession {
     // Why opening failed, for "ZARNAPI simulator: slcan COM5: <reason>".
     const std::string& FailReason() const override { return m_failReason; }
     // The adapter's answer to V ("V1013", or a firmware's own text).
-    const std::string& Version() const { return m_version; }
-    // Whether the adapter answers commands with CR or BEL.
-    bool AnswersCommands() const { return m_answers; }
+    const std::string& Version() const { return m_probes.version.line; }
+    // What the probes' answers tell (from the open on), and the rules that follow.
+    const SlcanIdentification& Identification() const { return m_identification; }
+    const SlcanRules& Rules() const { return m_rules; }
+    // Whether the adapter's family answers commands with CR or BEL.
+    bool AnswersCommands() const { return m_rules.answers; }
     uint32_t BitRate() const { return m_bitRate; }
 
     // Go Online: false (nothing done) unless open and offline.
@@ -161,16 +183,29 @@ class SlcanSession : public LinkSession {
     void End(uint64_t nowNs) override;
 
     const AdapterCounters& Counters() const { return m_counters; }
-    // The StatusFlag bits last read (0 when offline or never read).
-    uint8_t StatusFlagsNow() const { return m_statusFlags; }
-    // The counters that are not 0, for the close: "frames received 120,
-    // remote frames skipped 2"; "nothing received or sent" when all are.
+    // The SlcanStatusEvent bits of the last answer to F (0 when offline or
+    // never read).
+    uint8_t StatusEventsNow() const { return m_watch ? m_watch->Events() : 0; }
+    // The counters that are not 0, and the status events seen again, for
+    // the close: "frames received 120, remote frames skipped 2"; "nothing
+    // received or sent" when all are 0.
     std::string Summary() const;
 
   private:
     enum class Phase { Opening, Open, Failed };
-    enum class OpenStep { Close, Version, Rate };
-    enum class Command { OpenClose, Version, Rate, ChannelOn, ChannelOff, Status, Frame };
+    enum class OpenStep { Close, Version, Probe, CloseAgain, Rate };
+    enum class Command {
+        OpenClose,
+        Version,
+        Probe,
+        Rate,
+        Mode, // M1, or L that arms listening only: O follows its answer
+        ChannelOn,
+        ChannelOff,
+        Status,
+        NodeState,
+        Frame,
+    };
     struct Write {
         std::string text;
         Command command;
@@ -186,14 +221,25 @@ class SlcanSession : public LinkSession {
     static bool Fits(Command command, SlcanLine::Kind kind);
     void Queue(std::string text, Command command, bool awaited);
     void HandleLine(const std::string& line, uint64_t nowNs);
+    void TakeFrame(const SlcanLine& parsed);
     void Answer(const SlcanLine& parsed, const std::string& line, uint64_t nowNs);
     void Answered(const Awaited& awaited, const SlcanLine& parsed, const std::string& line,
                   uint64_t nowNs);
+    void AnsweredVersion(const SlcanLine& parsed, const std::string& line, uint64_t nowNs);
+    void AnsweredStatus(const Awaited& awaited, const SlcanLine& parsed);
+    void AnsweredNodeState(const Awaited& awaited, const SlcanLine& parsed,
+                           const std::string& line);
     void Unanswered(const Awaited& awaited, uint64_t nowNs);
+    void StatusUnanswered(const char* why);
     void AskVersion();
     void AskVersionAgainOrFail(uint64_t nowNs);
+    void ProbeOrIdentify(uint64_t nowNs);
+    void Identify(uint64_t nowNs);
+    void SetRate();
     void OpenDeadline();
-    void ReadStatus(uint8_t flagsByte);
+    std::string NoVersionReason() const;
+    std::string CannotListenReason() const;
+    void OpenChannel();
     void Fail(std::string reason);
     void Say(AdapterEvent::Kind kind, std::string text, uint8_t status = 0);
     void SayOnce(AdapterEvent::Kind kind, std::string text);
@@ -207,11 +253,14 @@ class SlcanSession : public LinkSession {
     Phase m_phase = Phase::Opening;
     OpenStep m_step = OpenStep::Close;
     uint64_t m_openEndNs;
+    bool m_closeAnswered = false; // the first C: CR or BEL
     bool m_versionRefused = false;
     bool m_versionRetry = false; // V refused: asked again at m_versionRetryNs
     uint64_t m_versionRetryNs = 0;
-    bool m_answers = false;
-    std::string m_version;
+    SlcanProbeAnswers m_probes;
+    char m_probe = 0; // the probe awaited: 'v' or 'N'
+    SlcanIdentification m_identification;
+    SlcanRules m_rules = OpeningRules();
     std::string m_failReason;
 
     bool m_online = false;
@@ -219,11 +268,12 @@ class SlcanSession : public LinkSession {
     ChannelMode m_mode = ChannelMode::Normal;
     uint32_t m_generation = 0; // one more at each Go Online
 
-    bool m_statusAnswered = false;    // F has been answered in this session
-    bool m_statusUnanswering = false; // F went unanswered or refused before any answer
+    std::optional<SlcanStatusWatch> m_watch; // where the family has status flags
+    bool m_statusAnswered = false;           // F has been answered in this session
+    bool m_statusUnanswering = false;        // F went unanswered or refused before any answer
     bool m_statusInFlight = false;
+    bool m_nodeStateUnanswering = false; // f went unanswered or refused: not asked again
     uint64_t m_nextPollNs = 0;
-    uint8_t m_statusFlags = 0;
 
     LineReader m_reader;
     std::vector<std::string> m_lines;

@@ -1,12 +1,29 @@
 #include "simulator/slcan/SlcanStamps.h"
 
-#include "simulator/slcan/SlcanLines.h"
-
 namespace zarnsim::slcan {
 
-uint64_t AdapterSpacingNs(uint16_t earlierMs, uint16_t laterMs) {
-    const uint32_t ms = (uint32_t{laterMs} + kAdapterStampWrapMs - earlierMs) % kAdapterStampWrapMs;
-    return uint64_t{ms} * 1'000'000;
+namespace {
+
+constexpr uint64_t kNsPerSecond = 1'000'000'000;
+
+} // namespace
+
+std::optional<AdapterTime> AdapterTimeOf(uint32_t value, const SlcanStampFormat& format) {
+    if (format.countsPerSecond == 0 || (format.wrap != 0 && value >= format.wrap)) {
+        return std::nullopt;
+    }
+    const uint64_t nsPerCount = kNsPerSecond / format.countsPerSecond;
+    return AdapterTime{value * nsPerCount, format.wrap * nsPerCount};
+}
+
+uint64_t AdapterSpacingNs(const AdapterTime& earlier, const AdapterTime& later) {
+    if (earlier.wrapNs != later.wrapNs) {
+        return 0;
+    }
+    if (earlier.wrapNs == 0) {
+        return later.ns >= earlier.ns ? later.ns - earlier.ns : 0;
+    }
+    return (later.ns + earlier.wrapNs - earlier.ns) % earlier.wrapNs;
 }
 
 void AdapterStamps::StampRead(std::vector<AdapterFrame>& frames, size_t first, uint64_t arrivalNs) {
@@ -22,8 +39,8 @@ void AdapterStamps::StampRead(std::vector<AdapterFrame>& frames, size_t first, u
         frame.arrivalNs = arrivalNs;
         if (i + 1 < frames.size()) {
             const AdapterFrame& next = frames[i + 1];
-            if (frame.adapterMs && next.adapterMs) {
-                const uint64_t spacing = AdapterSpacingNs(*frame.adapterMs, *next.adapterMs);
+            if (frame.adapterTime && next.adapterTime) {
+                const uint64_t spacing = AdapterSpacingNs(*frame.adapterTime, *next.adapterTime);
                 stamp = spacing < stamp ? stamp - spacing : 0;
             }
         }

@@ -5,6 +5,7 @@
 //   start sockcand [ARGS] the demo in bin/sockcand/ with ARGS on its command
 //                         line (e.g. "/log bus.log", a file in that folder),
 //                         its main dialog up
+//   open-fails            Init, then Open fails: the demo's message box shown and closed
 //   walk [ID ...]         to polling; with identifiers, until the observed
 //                         rows of those show frames and the Last Frame row too
 //   send                  "Send CAN Frame"
@@ -44,6 +45,27 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// Init, then Open, which fails: the click is posted, as the message box it
+// shows would hold a sent one until it closes.
+bool OpenFails(DemoWalk& demo) {
+    if (!demo.Click({IDC_BTN_INIT}))
+        return false;
+    HWND open = GetDlgItem(demo.Dialog(), IDC_BTN_OPEN);
+    if (open == nullptr || !IsWindowEnabled(open))
+        return demo.Await("Open enabled", [] { return false; });
+    PostMessageA(open, BM_CLICK, 0, 0);
+    HWND box = demo.Process().WaitForMessageBox(kPatienceMs);
+    if (box == nullptr)
+        return demo.Await("the message box of a failed Open", [] { return false; });
+    const std::string text = WindowText(GetDlgItem(box, 0xFFFF));
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    if (!WaitUntil([&] { return !IsWindow(box); }, kPatienceMs))
+        return demo.Await("the message box closed", [] { return false; });
+    return text.find("could not be established") != std::string::npos ||
+           demo.Await("the message of a failed Open instead of \"" + text + "\"",
+                      [] { return false; });
+}
+
 bool Run(DemoWalk& demo, const std::string& line) {
     std::istringstream words(line);
     std::string verb;
@@ -62,6 +84,8 @@ bool Run(DemoWalk& demo, const std::string& line) {
         return demo.WalkToPolling() &&
                (identifiers.empty() || demo.AwaitObservedRowsAndLastFrame(identifiers));
     }
+    if (verb == "open-fails")
+        return OpenFails(demo);
     if (verb == "send")
         return demo.Click({IDC_BTN_SEND});
     if (verb == "timer")

@@ -25,11 +25,13 @@ def write_config(folder, port, *lines):
 
 
 class Driver:
-    """demo_commands.exe under Wine: one command, one answer."""
+    """demo_commands.exe under Wine: one command, one answer. `stderr` (a file)
+    takes what the demo and its library write there."""
 
-    def __init__(self, wine_run, exe):
+    def __init__(self, wine_run, exe, stderr=None):
         self.process = subprocess.Popen(
-            [wine_run, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True
+            [wine_run, exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=stderr,
+            text=True
         )
 
     def do(self, command):
@@ -42,3 +44,4 @@ class Driver:
     def end(self):
         self.process.stdin.close()
         self.process.wait(timeout=PATIENCE_S)
+        self.process.stdout.close()

@@ -1507,6 +1507,10 @@ class Adapter:
         self.bus._selector.register(self._master, self._events, self._on_master)
         if self.firmware.resets_on_open:
             self.firmware.after_reset()  # powered up: the sketch starts at once
+            # What it writes before a client opens the port is lost on the
+            # board's USB-serial bridge; left in the pty, a client could take
+            # it for the sketch's start after the reset its open causes.
+            del self._out[:]
             try:
                 self._watch = _OpenWatch(self.path)
                 self.bus._selector.register(self._watch.fd, selectors.EVENT_READ, self._on_watch)

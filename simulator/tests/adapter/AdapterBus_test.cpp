@@ -55,9 +55,9 @@ struct AdapterBusUnderTest {
 TEST(AdapterBus, OpensTheAdapterAndTheChannelWhileOnlineNeverWritingZOrABareCr) {
     AdapterBusUnderTest t;
     ASSERT_TRUE(t.bus->Open(t.sink)) << t.said.All();
-    EXPECT_EQ(t.peer->Written(), "C\rV\rS6\r");
+    EXPECT_EQ(t.peer->Written(), "C\rV\rv\rS6\r");
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
-    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rS6\rO\r"; }))
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rO\r"; }))
         << t.peer->Written();
     t.peer->Send("t1232AA55\r");
     ASSERT_TRUE(Eventually([&] {
@@ -85,7 +85,7 @@ TEST(AdapterBus, FramesHandedOverBeforeGoOfflineAreWrittenBeforeTheChannelCloses
     AdapterBusUnderTest t;
     ASSERT_TRUE(t.bus->Open(t.sink)) << t.said.All();
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
-    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rS6\rO\r"; }));
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rO\r"; }));
     BusFrame own;
     own.id = 0x101;
     for (int i = 0; i < 5; ++i) {
@@ -93,7 +93,7 @@ TEST(AdapterBus, FramesHandedOverBeforeGoOfflineAreWrittenBeforeTheChannelCloses
     }
     EXPECT_FALSE(t.bus->GoOffline(SteadyNs()).cycleCut);
     ASSERT_TRUE(Eventually([&] { return t.WrittenEndsWith("C\r"); })) << t.peer->Written();
-    EXPECT_EQ(t.peer->Written(), "C\rV\rS6\rO\rt1010\rt1010\rt1010\rt1010\rt1010\rC\r");
+    EXPECT_EQ(t.peer->Written(), "C\rV\rv\rS6\rO\rt1010\rt1010\rt1010\rt1010\rt1010\rC\r");
 }
 
 TEST(AdapterBus, TheAdaptersOwnReasonsToFailTheOpen) {
@@ -104,7 +104,8 @@ TEST(AdapterBus, TheAdaptersOwnReasonsToFailTheOpen) {
     };
     const Case cases[] = {
         {"silent", [](const std::string&) { return std::string(); },
-         "slcan COM5: no answer to V (is an slcan adapter on this port?)"},
+         "slcan COM5: no answer to V (is an slcan adapter on this port?); a CANable 1.x firmware "
+         "whose version text is over 63 characters answers nothing"},
         {"rate refused",
          [](const std::string& written) {
              return written[0] == 'S' ? std::string("\a") : test::LawicelAnswers(written);
@@ -116,7 +117,7 @@ TEST(AdapterBus, TheAdaptersOwnReasonsToFailTheOpen) {
         t.peer->answer = c.answer;
         const uint64_t startNs = SteadyNs();
         EXPECT_FALSE(t.bus->Open(t.sink)) << c.name;
-        EXPECT_LT(SteadyNs() - startNs, 3'500'000'000u) << c.name << ": within 3 s";
+        EXPECT_LT(SteadyNs() - startNs, 4'500'000'000u) << c.name << ": within 4 s";
         EXPECT_TRUE(t.said.HasLine(c.said)) << c.name << ": " << t.said.All();
         EXPECT_EQ(t.peer->TransportsAlive(), 0) << c.name;
     }
@@ -127,14 +128,14 @@ TEST(AdapterBus, AtAnotherRateTheChannelStaysClosed) {
     ASSERT_TRUE(t.bus->Open(t.sink));
     t.bus->GoOnline(SteadyNs(), OnlineRate{250000, false});
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(t.peer->Written(), "C\rV\rS6\r");
+    EXPECT_EQ(t.peer->Written(), "C\rV\rv\rS6\r");
 }
 
 TEST(AdapterBus, ListeningOnlyTheLibrarysFramesAreRefusedAndSaidOnce) {
     AdapterBusUnderTest t(true);
     ASSERT_TRUE(t.bus->Open(t.sink));
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
-    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rS6\rL\r"; }))
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rL\r"; }))
         << t.peer->Written();
     BusFrame own;
     own.id = 0x123;
@@ -145,14 +146,18 @@ TEST(AdapterBus, ListeningOnlyTheLibrarysFramesAreRefusedAndSaidOnce) {
     EXPECT_TRUE(t.said.HasLine("slcan COM5: listening only (slcan_listen_only = 1): the library's "
                                "frames are not sent, and counted"))
         << t.said.All();
-    EXPECT_EQ(t.said.Lines().size(), 1u) << t.said.All();
+    // That, and what was found at Open.
+    EXPECT_TRUE(t.said.HasLine("slcan COM5: LAWICEL CANUSB (V1013): answers each command; listens "
+                               "only with L; status flags as events, no bus-off bit"))
+        << t.said.All();
+    EXPECT_EQ(t.said.Lines().size(), 2u) << t.said.All();
 }
 
 TEST(AdapterBus, AnAdapterPluggedInAgainIsOpenedAsBeforeWithTheChannel) {
     AdapterBusUnderTest t;
     ASSERT_TRUE(t.bus->Open(t.sink));
     t.bus->GoOnline(SteadyNs(), OnlineRate{500000, true});
-    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rS6\rO\r"; }));
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rO\r"; }));
     t.peer->Unplug();
     ASSERT_TRUE(Eventually([&] {
         return t.said.HasLine("slcan COM5: the adapter is gone (a read failed), trying again every "
@@ -160,7 +165,7 @@ TEST(AdapterBus, AnAdapterPluggedInAgainIsOpenedAsBeforeWithTheChannel) {
     })) << t.said.All();
     t.peer->ClearWritten();
     t.peer->Plug();
-    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rS6\rO\r"; }))
+    ASSERT_TRUE(Eventually([&] { return t.peer->Written() == "C\rV\rv\rS6\rO\r"; }))
         << "the same open and the channel again: " << t.peer->Written();
 }
 

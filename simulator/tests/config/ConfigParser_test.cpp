@@ -84,6 +84,14 @@ TEST(ConfigParser, GoodLines) {
              return c.slcanPort == "com12" && c.slcanBaud == 9600 && c.slcanListenOnly &&
                     c.busBitRate == 250000 && c.units[0].responseId == 0x7E8 && c.toolsServer;
          }},
+        // Rates of some family only: CANable 1.x's 750 kbit/s, 83.3 kbit/s as
+        // python-can writes it; each checked against the adapter at Open.
+        {"slcan = COM5\nbus_bitrate = 750000",
+         [](const SimConfig& c) { return c.busBitRate == 750000; }},
+        {"slcan = COM5\nbus_bitrate = 83333",
+         [](const SimConfig& c) { return c.busBitRate == 83333; }},
+        {"slcan = COM5\nbus_bitrate = 83300",
+         [](const SimConfig& c) { return c.busBitRate == 83300; }},
         {"socketcand_remote = raspberrypi.local:29536\nsocketcand_remote_bus = zarn0\n"
          "virtual_nodes = 0\nunit1_id = 7E8\nopen_status = 3\nsocketcand = 127.0.0.1:29537",
          [](const SimConfig& c) {
@@ -164,8 +172,8 @@ TEST(ConfigParser, BadLinesNameTheirLineAndReason) {
         {"slcan = /dev/ttyACM0", 1, "slcan: expected a COM port, COM1 to COM9999"},
         {"slcan_baud = 100", 1, "slcan_baud: 100 is out of range 1200 to 4000000"},
         {"slcan = COM5\nbus_bitrate = 300000", 2,
-         "bus_bitrate: an slcan adapter runs at 10000, 20000, 50000, 100000, 125000, 250000, "
-         "500000, 800000 or 1000000 bit/s, not 300000"},
+         "bus_bitrate: an slcan adapter runs at 5000, 10000, 20000, 33333, 50000, 62500, 75000, "
+         "83333, 100000, 125000, 250000, 500000, 750000, 800000 or 1000000 bit/s, not 300000"},
         {"slcan = COM5\nvirtual_nodes = 0\nreplay = a.log", 3,
          "replay: describes the simulated bus, which slcan replaces with the adapter's"},
         {"unit1_uds = 7E0", 1, "unit1_uds: expected REQUEST/ANSWER, two hex identifiers 0 to 7FF"},

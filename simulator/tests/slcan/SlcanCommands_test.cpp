@@ -1,5 +1,5 @@
 // What the library writes to an slcan adapter: frame commands, rate commands
-// and the rates' texts.
+// and the commands without arguments.
 #include "simulator/slcan/SlcanCommands.h"
 
 #include <gtest/gtest.h>
@@ -42,43 +42,22 @@ TEST(SlcanCommands, FramesAsTheAdapterReadsThem) {
     }
 }
 
-TEST(SlcanCommands, StandardRatesAndNoOthers) {
-    struct Case {
-        uint32_t bitRate;
-        const char* command; // nullptr: none
-        const char* text;
-    };
-    const Case cases[] = {
-        {10000, "S0\r", "10 kbit/s"},    {20000, "S1\r", "20 kbit/s"},
-        {50000, "S2\r", "50 kbit/s"},    {100000, "S3\r", "100 kbit/s"},
-        {125000, "S4\r", "125 kbit/s"},  {250000, "S5\r", "250 kbit/s"},
-        {500000, "S6\r", "500 kbit/s"},  {800000, "S7\r", "800 kbit/s"},
-        {1000000, "S8\r", "1 Mbit/s"},   {0, nullptr, "0 bit/s"},
-        {33333, nullptr, "33333 bit/s"}, {83300, nullptr, "83300 bit/s"},
-        {300000, nullptr, "300 kbit/s"}, {500001, nullptr, "500001 bit/s"},
-        {2000000, nullptr, "2 Mbit/s"},  {4294967295u, nullptr, "4294967295 bit/s"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bitRate);
-        const std::optional<std::string> command = RateCommand(c.bitRate);
-        if (c.command == nullptr) {
-            EXPECT_FALSE(command.has_value());
-        } else {
-            ASSERT_TRUE(command.has_value());
-            EXPECT_EQ(*command, c.command);
-        }
-        EXPECT_EQ(RateText(c.bitRate), c.text);
-    }
-    EXPECT_EQ(SlcanRatesText(),
-              "10000, 20000, 50000, 100000, 125000, 250000, 500000, 800000 or 1000000");
+TEST(SlcanCommands, RateCommands) {
+    EXPECT_EQ(RateCommand('0'), "S0\r");
+    EXPECT_EQ(RateCommand('7'), "S7\r");
+    EXPECT_EQ(RateCommand('D'), "SD\r");
 }
 
 TEST(SlcanCommands, NoCommandIsABareCrOrZ) {
-    const char* const fixed[] = {kCloseCommand, kOpenCommand, kListenCommand, kVersionCommand,
-                                 kStatusCommand};
+    const char* const fixed[] = {kCloseCommand,  kOpenCommand,    kListenCommand,
+                                 kSilentCommand, kVersionCommand, kDetailsCommand,
+                                 kSerialCommand, kStatusCommand,  kNodeStateCommand};
     for (const char* command : fixed) {
         const std::string text = command;
-        EXPECT_EQ(text.size(), 2u) << text;
+        EXPECT_GE(text.size(), 2u) << text;
+        EXPECT_LE(text.size(), 3u) << text;
+        EXPECT_EQ(text.find('\r'), text.size() - 1) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
         EXPECT_EQ(text.back(), '\r') << text;
         EXPECT_NE(text.front(), 'Z') << text;
     }

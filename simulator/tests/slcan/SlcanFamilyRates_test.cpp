@@ -44,6 +44,15 @@ TEST(SlcanFamilyRates, RatesSomeFamilyHas) {
     }
 }
 
+TEST(SlcanFamilyRates, EveryRateOfEveryFamily) {
+    EXPECT_EQ(SlcanRatesListText(AllSlcanFamilyRates()),
+              "5000, 10000, 20000, 33333, 50000, 62500, 75000, 83333, 100000, 125000, 250000, "
+              "500000, 750000, 800000 or 1000000");
+    for (uint32_t rate : AllSlcanFamilyRates()) {
+        EXPECT_TRUE(IsSlcanFamilyRate(rate)) << rate;
+    }
+}
+
 TEST(SlcanFamilyRates, TheDigitEveryCandidateAgreesOn) {
     struct Case {
         const char* name;

@@ -1,115 +1,50 @@
 // The conversation with an slcan adapter without a port: the open sequence
-// with answering, silent and absent adapters; going on and off the bus;
-// frames received (whole and split at every byte) and their stamps; the
+// with answering, silent, starting and absent adapters; going on and off the
+// bus; frames received (whole and split at every byte) and their stamps; the
 // library's frames with their answers; the status polls. Every command
-// written is checked to be whole, and never a bare CR or Z.
+// written is checked to be whole, and never a bare CR or Z (SlcanBench.h).
+// How each firmware family is driven: SlcanSessionFamilies_test.
 #include "simulator/slcan/SlcanSession.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "simulator/tests/slcan/SlcanBench.h"
 
 namespace zarnsim::slcan {
 namespace {
 
+using test::kMs;
+using test::kOpenEndMs;
+using Port = test::Bench;
+
 constexpr IdentifierFormat Std = IdentifierFormat::Standard;
-constexpr uint64_t kMs = 1'000'000;
-constexpr uint64_t kOpenEndMs = 3000;
-const char kCanableVersion[] = "a1b2c3d github.com/normaldotcom/canable-fw.git";
+const char kCanableVersion[] = "a1b2c3d https://github.com/normaldotcom/canable-fw.git";
 
-// Text ended by one CR, never a bare CR nor a Z command.
-void ExpectWholeCommand(const std::string& command) {
-    ASSERT_GE(command.size(), 2u) << command;
-    EXPECT_EQ(command.find('\r'), command.size() - 1) << command;
-    EXPECT_NE(command.front(), 'Z') << command;
-    for (size_t i = 0; i + 1 < command.size(); ++i) {
-        EXPECT_TRUE(command[i] > 0x20 && command[i] < 0x7F) << command;
-    }
-}
-
-// The port's thread in short: writes what the session has, ticks when it
-// asks to, hands it what the adapter sends.
-struct Port {
-    explicit Port(uint32_t bitRate = 500000) : session(bitRate, kOpenEndMs * kMs) {}
-
-    void Drain() {
-        std::string out;
-        while (session.NextWrite(out, nowNs)) {
-            ExpectWholeCommand(out);
-            writes.push_back(out);
-        }
-    }
-    void RunUntil(uint64_t ms) {
-        Drain();
-        for (int guard = 0; guard < 100000; ++guard) {
-            const uint64_t next = session.NextCheckNs();
-            if (next > ms * kMs) {
-                break;
-            }
-            nowNs = std::max(nowNs, next);
-            session.Tick(nowNs);
-            Drain();
-        }
-        nowNs = std::max(nowNs, ms * kMs);
-        Drain();
-    }
-    void Read(uint64_t ms, const std::string& bytes) {
-        RunUntil(ms);
-        session.Received(bytes, nowNs);
-        session.Tick(nowNs);
-        Drain();
-    }
-    std::vector<std::string> TakeWrites() {
-        std::vector<std::string> taken;
-        taken.swap(writes);
-        return taken;
-    }
-    std::vector<AdapterEvent::Kind> TakeEventKinds() {
-        std::vector<AdapterEvent> events;
-        session.TakeEvents(events);
-        std::vector<AdapterEvent::Kind> kinds;
-        for (const AdapterEvent& event : events) {
-            kinds.push_back(event.kind);
-        }
-        return kinds;
-    }
-    std::vector<CanFrame> TakeFrames() {
-        std::vector<AdapterFrame> frames;
-        session.TakeAdapterFrames(frames);
-        std::vector<CanFrame> taken;
-        for (const AdapterFrame& frame : frames) {
-            taken.push_back(frame.frame);
-        }
-        return taken;
-    }
-
-    SlcanSession session;
-    uint64_t nowNs = 0;
-    std::vector<std::string> writes;
-};
-
-// LAWICEL's CANUSB and the fuller firmwares: CR to C, the version, CR to the rate.
+// LAWICEL's CANUSB: CR to C, its version, BEL to v, CR to the rate.
 Port OpenAnswering() {
     Port port;
     port.Read(1, "\r");
     port.Read(2, "V1013\r");
-    port.Read(3, "\r");
+    port.Read(3, "\a");
+    port.Read(4, "\r");
     EXPECT_TRUE(port.session.Open());
     EXPECT_TRUE(port.session.AnswersCommands());
     port.TakeWrites();
+    port.TakeSaid();
     return port;
 }
 
-// CANable's stock firmware: V answered with its own text, nothing else.
+// CANable 1.x's stock firmware: V answered with its own text, nothing else.
 Port OpenSilent() {
     Port port;
     port.Read(510, std::string(kCanableVersion) + "\r");
-    port.RunUntil(1010);
     EXPECT_TRUE(port.session.Open());
     EXPECT_FALSE(port.session.AnswersCommands());
     port.TakeWrites();
+    port.TakeSaid();
     return port;
 }
 
@@ -145,55 +80,62 @@ TEST(SlcanSession, OpenSequence) {
         std::vector<std::string> writes;
         Outcome outcome;
     };
+    const std::vector<std::string> cvvs = {"C\r", "V\r", "v\r", "S6\r"};
     const std::vector<std::string> cvs = {"C\r", "V\r", "S6\r"};
-    const std::vector<std::string> cvvvv = {"C\r", "V\r", "V\r", "V\r", "V\r"};
-    const std::vector<std::string> cvvs = {"C\r", "V\r", "V\r", "S6\r"};
-    const std::string noV = "no answer to V (is an slcan adapter on this port?)";
+    const std::vector<std::string> cv6 = {"C\r", "V\r", "V\r", "V\r", "V\r", "V\r", "V\r"};
+    const std::string noV = "no answer to V (is an slcan adapter on this port?); a CANable 1.x "
+                            "firmware whose version text is over 63 characters answers nothing";
     const Case cases[] = {
         {"CR to each command (LAWICEL CANUSB)",
-         {{1, "\r"}, {2, "V1013\r"}, {3, "\r"}},
-         cvs,
+         {{1, "\r"}, {2, "V1013\r"}, {3, "\a"}, {4, "\r"}},
+         cvvs,
          {"", true, "V1013", 0, 0, 0}},
         {"BEL to C, the channel being closed already",
-         {{1, "\a"}, {2, "V1013\r"}, {3, "\r"}},
-         cvs,
+         {{1, "\a"}, {2, "V1013\r"}, {3, "\a"}, {4, "\r"}},
+         cvvs,
          {"", true, "V1013", 0, 0, 0}},
-        {"only V answered, with the firmware's own text (CANable)",
+        {"only V answered, with the firmware's own text (CANable): S not awaited",
          {{510, std::string(kCanableVersion) + "\r"}},
          cvs,
-         {"", false, kCanableVersion, 2, 0, 0}},
+         {"", false, kCanableVersion, 1, 0, 0}},
         {"answers split anywhere",
-         {{1, "\r"}, {2, "V10"}, {3, "13\r"}, {4, "\r\n"}},
-         cvs,
+         {{1, "\r"}, {2, "V10"}, {3, "13\r"}, {4, "\a"}, {5, "\r\n"}},
+         cvvs,
          {"", true, "V1013", 0, 0, 0}},
-        {"nothing answers", {}, cvvvv, {noV, false, "", 5, 0, 0}},
+        {"nothing answers: V until 3 s", {}, cv6, {noV, true, "", 7, 0, 0}},
         {"bytes that are not text (another device, another baud rate)",
          {{100, "\xF0\x83\r\x91\xFE\r"}, {700, "\x80\x80\r"}},
-         cvvvv,
-         {noV, false, "", 5, 0, 0}},
+         cv6,
+         {noV, true, "", 7, 0, 0}},
         {"an adapter still starting answers the second V",
-         {{1100, "V0100\r"}, {1101, "\r"}},
-         cvvs,
-         {"", true, "V0100", 2, 0, 0}},
+         {{1100, "V1013\r"}, {1101, "\a"}, {1102, "\r"}, {1103, "\r"}},
+         {"C\r", "V\r", "V\r", "v\r", "C\r", "S6\r"},
+         {"", true, "V1013", 2, 0, 0}},
         {"V refused once (the rest of older input), then answered",
-         {{1, "\r"}, {2, "\a"}, {600, "V1013\r"}, {601, "\r"}},
-         cvvs,
+         {{1, "\r"}, {2, "\a"}, {600, "V1013\r"}, {601, "\a"}, {602, "\r"}},
+         {"C\r", "V\r", "V\r", "v\r", "S6\r"},
          {"", true, "V1013", 0, 1, 0}},
         {"V refused every time",
-         {{1, "\r"}, {2, "\a"}, {503, "\a"}, {1004, "\a"}, {1505, "\a"}},
-         cvvvv,
-         {"the adapter refused V (BEL)", true, "", 0, 4, 0}},
+         {{1, "\r"},
+          {2, "\a"},
+          {503, "\a"},
+          {1004, "\a"},
+          {1505, "\a"},
+          {2006, "\a"},
+          {2507, "\a"}},
+         {"C\r", "V\r", "V\r", "V\r", "V\r", "V\r", "V\r"},
+         {"the adapter refused V (BEL)", true, "", 0, 6, 0}},
         {"BEL to the rate",
-         {{1, "\r"}, {2, "V1013\r"}, {3, "\a"}},
-         cvs,
+         {{1, "\r"}, {2, "V1013\r"}, {3, "\a"}, {4, "\a"}},
+         cvvs,
          {"the adapter refused the rate 500 kbit/s", true, "V1013", 0, 0, 0}},
         {"a late CR to C is no answer to V",
-         {{600, "\r"}, {601, "V1013\r"}, {602, "\r"}},
-         cvs,
+         {{600, "\r"}, {601, "V1013\r"}, {602, "\a"}, {603, "\r"}, {604, "\r"}},
+         {"C\r", "V\r", "v\r", "C\r", "S6\r"},
          {"", true, "V1013", 1, 0, 1}},
         {"frames before C took effect are no answers",
-         {{1, "t1230\rT000001230\r\r"}, {2, "t1230\rV1013\r"}, {3, "\r"}},
-         cvs,
+         {{1, "t1230\rT000001230\r\r"}, {2, "t1230\rV1013\r"}, {3, "\a"}, {4, "\r"}},
+         cvvs,
          {"", true, "V1013", 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -205,6 +147,7 @@ TEST(SlcanSession, OpenSequence) {
         port.RunUntil(kOpenEndMs + 100);
         EXPECT_EQ(port.TakeWrites(), c.writes);
         const Outcome& want = c.outcome;
+        SCOPED_TRACE(port.session.FailReason());
         EXPECT_FALSE(port.session.Opening());
         EXPECT_EQ(port.session.Open(), want.failure.empty());
         EXPECT_EQ(port.session.Failed(), !want.failure.empty());
@@ -220,18 +163,21 @@ TEST(SlcanSession, OpenSequence) {
 
 TEST(SlcanSession, OpenEndsWithinItsTime) {
     {
-        SCOPED_TRACE("the last V answered: the rate still gets its wait");
+        SCOPED_TRACE("the last V answered: no time for v nor C again, the rate gets its wait");
         Port port;
-        port.Read(2400, "V1013\r");
-        EXPECT_EQ(port.TakeWrites(),
-                  (std::vector<std::string>{"C\r", "V\r", "V\r", "V\r", "V\r", "S6\r"}));
+        port.Read(3400, "V1013\r");
+        EXPECT_EQ(port.TakeWrites(), (std::vector<std::string>{"C\r", "V\r", "V\r", "V\r", "V\r",
+                                                               "V\r", "V\r", "S6\r"}));
+        port.RunUntil(3899);
+        EXPECT_TRUE(port.session.Opening());
         port.RunUntil(kOpenEndMs);
         EXPECT_TRUE(port.session.Open());
+        // v not asked: LAWICEL or the Arduino sketch, each question the cautious answer.
+        EXPECT_EQ(port.session.Identification().candidates.Count(), 2u);
     }
     {
         SCOPED_TRACE("less time, nothing answers");
-        Port port;
-        port.session = SlcanSession(500000, 200 * kMs);
+        Port port(500000, ChannelMode::Normal, 200);
         port.RunUntil(199);
         EXPECT_TRUE(port.session.Opening());
         port.RunUntil(200);
@@ -240,8 +186,7 @@ TEST(SlcanSession, OpenEndsWithinItsTime) {
     }
     {
         SCOPED_TRACE("less time, the rate unanswered at the end: the open stands");
-        Port port;
-        port.session = SlcanSession(500000, 200 * kMs);
+        Port port(500000, ChannelMode::Normal, 200);
         port.Read(100, "\r");
         port.Read(150, "V1013\r");
         port.RunUntil(200);
@@ -258,8 +203,8 @@ TEST(SlcanSession, RateWithoutACommandFailsAtOnce) {
     port.RunUntil(10);
     EXPECT_TRUE(port.session.Failed());
     EXPECT_EQ(port.session.FailReason(),
-              "the rate 300000 is not one of the adapter's (10000, 20000, 50000, 100000, 125000, "
-              "250000, 500000, 800000 or 1000000)");
+              "the rate 300000 is not one of the adapter's (5000, 10000, 20000, 33333, 50000, "
+              "62500, 75000, 83333, 100000, 125000, 250000, 500000, 750000, 800000 or 1000000)");
     EXPECT_TRUE(port.TakeWrites().empty());
     EXPECT_FALSE(port.session.GoOnline(ChannelMode::Normal, true, port.nowNs));
 }
@@ -271,13 +216,16 @@ TEST(SlcanSession, GoingOnAndOffTheBus) {
         ChannelMode mode;
         bool rateMatches;
         const char* onCommand; // nullptr: none
+        bool opens;
     };
     const Case cases[] = {
-        {"normal", false, ChannelMode::Normal, true, "O\r"},
-        {"listen only", false, ChannelMode::ListenOnly, true, "L\r"},
-        {"another rate: the channel stays closed", false, ChannelMode::Normal, false, nullptr},
-        {"silent firmware", true, ChannelMode::Normal, true, "O\r"},
-        {"silent firmware, listen only", true, ChannelMode::ListenOnly, true, "L\r"},
+        {"normal", false, ChannelMode::Normal, true, "O\r", true},
+        {"listen only", false, ChannelMode::ListenOnly, true, "L\r", true},
+        {"another rate: the channel stays closed", false, ChannelMode::Normal, false, nullptr,
+         false},
+        {"CANable", true, ChannelMode::Normal, true, "O\r", true},
+        {"CANable, listen only: it cannot, the channel stays closed", true, ChannelMode::ListenOnly,
+         true, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,10 +238,10 @@ TEST(SlcanSession, GoingOnAndOffTheBus) {
         EXPECT_EQ(port.TakeWrites(),
                   c.onCommand ? std::vector<std::string>{c.onCommand} : std::vector<std::string>{});
         EXPECT_TRUE(port.session.Online());
-        EXPECT_EQ(port.session.ChannelOpen(), c.rateMatches);
+        EXPECT_EQ(port.session.ChannelOpen(), c.opens);
         // What comes while online is the library's only when the channel is open.
         port.Read(2002, "\rt1230\r");
-        EXPECT_EQ(port.TakeFrames().size(), c.rateMatches ? 1u : 0u);
+        EXPECT_EQ(port.TakeFrames().size(), c.opens ? 1u : 0u);
 
         ASSERT_TRUE(port.session.GoOffline());
         port.RunUntil(2003);
@@ -303,26 +251,29 @@ TEST(SlcanSession, GoingOnAndOffTheBus) {
         EXPECT_FALSE(port.session.ChannelOpen());
         port.Read(2004, "\rt1230\r");
         EXPECT_TRUE(port.TakeFrames().empty());
-        EXPECT_EQ(port.session.Counters().framesWhileClosed, c.rateMatches ? 1u : 2u);
-        EXPECT_EQ(port.session.Counters().commandsUnanswered, c.silent ? 2u : 0u);
+        EXPECT_EQ(port.session.Counters().framesWhileClosed, c.opens ? 1u : 2u);
+        // CANable: the first C only; nothing after it is awaited.
+        EXPECT_EQ(port.session.Counters().commandsUnanswered, c.silent ? 1u : 0u);
     }
 }
 
 TEST(SlcanSession, ReceivedLinesWholeAndSplitAtEveryByte) {
-    const std::string tooLong = "t1238" + std::string(21, '0') + "\r"; // longer than a frame
-    const std::string notText("t12\x01\x33\x30\r", 7);                 // a byte that is not text
-    const std::string stream = std::string("t1232AA55\r"               // a frame
-                                           "T18FEF1000\r"              // a frame
-                                           "r1234\r"                   // a remote frame: skipped
-                                           "d1230\r"                   // CAN FD: skipped
-                                           "t12G0\r"                   // not a frame
-                                           "hello\r"                   // nor this
-                                           "\r") +                     // an answer nothing awaits
+    const std::string tooLong = "t1238" + std::string(kMaxLineLength, '0') + "\r";
+    const std::string notText("t12\x01\x33\x30\r", 7);    // a byte that is not text
+    const std::string stream = std::string("t1232AA55\r"  // a frame
+                                           "T18FEF1000\r" // a frame
+                                           "t10010A 9\r"  // a frame, trailing characters counted
+                                           "r1234\r"      // a remote frame: skipped
+                                           "d1230\r"      // CAN FD: skipped
+                                           "t12G0\r"      // not a frame
+                                           "hello\r"      // nor this
+                                           "\r") +        // an answer nothing awaits
                                tooLong +
                                notText + "t7FF0\r";
     const std::vector<CanFrame> frames = {
         {0x123, Std, 2, {0xAA, 0x55}},
         {0x18FEF100, IdentifierFormat::Extended, 0, {}},
+        {0x100, Std, 1, {0x0A}},
         {0x7FF, Std, 0, {}},
     };
     auto read = [&](size_t cut, size_t step) {
@@ -333,7 +284,8 @@ TEST(SlcanSession, ReceivedLinesWholeAndSplitAtEveryByte) {
         }
         EXPECT_EQ(port.TakeFrames(), frames);
         const AdapterCounters& counters = port.session.Counters();
-        EXPECT_EQ(counters.framesReceived, 3u);
+        EXPECT_EQ(counters.framesReceived, 4u);
+        EXPECT_EQ(counters.framesTrailing, 1u);
         EXPECT_EQ(counters.remoteFramesSkipped, 1u);
         EXPECT_EQ(counters.fdFramesSkipped, 1u);
         EXPECT_EQ(counters.otherLinesSkipped, 2u);
@@ -345,7 +297,8 @@ TEST(SlcanSession, ReceivedLinesWholeAndSplitAtEveryByte) {
         return port.session.Summary();
     };
     EXPECT_EQ(read(stream.size(), 1),
-              "frames received 3, remote frames skipped 1, CAN FD frames skipped 1, "
+              "frames received 4, frames with characters after them ignored 1, remote frames "
+              "skipped 1, CAN FD frames skipped 1, "
               "other lines skipped 2, lines too long dropped 1, lines not text dropped 1, "
               "unexpected answers 1");
     for (size_t cut = 0; cut < stream.size(); ++cut) {
@@ -484,37 +437,38 @@ TEST(SlcanSession, SilentFirmwareAwaitsNoAnswers) {
                   SlcanSession::SendResult::Queued);
     }
     port.RunUntil(6000);
-    // The status read once: not answered, so never again.
-    EXPECT_EQ(port.TakeWrites(),
-              (std::vector<std::string>{"t0010\r", "t0020\r", "t0030\r", "F\r"}));
+    // No status read either: the stock CANables have no F.
+    EXPECT_EQ(port.TakeWrites(), (std::vector<std::string>{"t0010\r", "t0020\r", "t0030\r"}));
     const AdapterCounters& counters = port.session.Counters();
     EXPECT_EQ(counters.framesSent, 3u);
     EXPECT_EQ(counters.framesUnanswered, 0u);
     EXPECT_EQ(counters.framesConfirmed, 0u);
-    EXPECT_EQ(port.TakeEventKinds(), std::vector<AdapterEvent::Kind>{AdapterEvent::Kind::NoStatus});
+    EXPECT_TRUE(port.TakeEventKinds().empty());
     EXPECT_EQ(port.session.NextCheckNs(), UINT64_MAX);
 }
 
-TEST(SlcanSession, StatusChangesSaidOnce) {
+// LAWICEL's flags are the SJA1000's interrupt flags: events since the last
+// read. Each is said once; a quiet answer says nothing.
+TEST(SlcanSession, StatusEventsSaidOnce) {
     Port port = Online(false);
+    constexpr uint8_t passiveWarning = kEventErrorPassive | kEventErrorWarning;
     struct Poll {
         std::string answer; // empty: none
         const char* said;   // nullptr: nothing
-        uint8_t flags;
+        uint8_t events;
     };
     const Poll polls[] = {
         {"F00\r", nullptr, 0},
-        {"F24\r", "bus status: error warning, error passive (F24)",
-         kStatusErrorWarning | kStatusErrorPassive},
-        {"F24\r", nullptr, kStatusErrorWarning | kStatusErrorPassive},
-        {"F2", nullptr, kStatusErrorWarning | kStatusErrorPassive}, // the rest comes later
-        {"4\r", nullptr, kStatusErrorWarning | kStatusErrorPassive},
-        {"F42\r", "bus status: no errors (F42)", 0},
-        {"F88\r", "bus status: bus error, overrun (received frames lost) (F88)",
-         kStatusBusError | kStatusOverrun},
-        {"\a", nullptr, kStatusBusError | kStatusOverrun},    // refused now and then: counted
-        {"", nullptr, kStatusBusError | kStatusOverrun},      // unanswered now and then: counted
-        {"F89\r", nullptr, kStatusBusError | kStatusOverrun}, // other bits, the same flags
+        {"F24\r", "bus status: error passive, error warning (F24)", passiveWarning},
+        {"F24\r", nullptr, passiveWarning}, // seen again: counted
+        {"F2", nullptr, passiveWarning},    // the rest comes later
+        {"4\r", nullptr, passiveWarning},
+        {"F42\r", nullptr, 0}, // arbitration lost, transmit FIFO full: no event said
+        {"F88\r", "bus status: overrun, bus error (F88)", kEventOverrun | kEventBusError},
+        {"\a", nullptr, kEventOverrun | kEventBusError}, // refused now and then: counted
+        {"", nullptr, kEventOverrun | kEventBusError},   // unanswered now and then: counted
+        {"F89\r", nullptr, kEventOverrun | kEventBusError},
+        {"F00\r", nullptr, 0}, // never "no errors" after events
     };
     uint64_t pollMs = 3000;
     for (const Poll& poll : polls) {
@@ -535,9 +489,9 @@ TEST(SlcanSession, StatusChangesSaidOnce) {
             ASSERT_EQ(events.size(), 1u);
             EXPECT_EQ(events[0].kind, AdapterEvent::Kind::StatusChanged);
             EXPECT_EQ(events[0].text, poll.said);
-            EXPECT_EQ(events[0].status, poll.flags);
+            EXPECT_EQ(events[0].status, poll.events);
         }
-        EXPECT_EQ(port.session.StatusFlagsNow(), poll.flags);
+        EXPECT_EQ(port.session.StatusEventsNow(), poll.events);
     }
     EXPECT_EQ(port.session.Counters().commandsRefused, 1u);
     EXPECT_EQ(port.session.Counters().commandsUnanswered, 1u);
@@ -548,16 +502,18 @@ TEST(SlcanSession, StatusChangesSaidOnce) {
     port.session.GoOffline();
     port.Drain();
     EXPECT_EQ(port.TakeWrites(), std::vector<std::string>{"C\r"});
-    EXPECT_EQ(port.session.StatusFlagsNow(), 0);
-    // Online again, the flags are told afresh.
+    EXPECT_EQ(port.session.StatusEventsNow(), 0);
+    // Online again: events said before are counted, not said again.
     port.Read(pollMs + 100, "\r");
     port.session.GoOnline(ChannelMode::Normal, true, port.nowNs);
     port.Read(pollMs + 101, "\r");
     port.RunUntil(pollMs + 1101);
     EXPECT_EQ(port.TakeWrites(), (std::vector<std::string>{"O\r", "F\r"}));
     port.Read(pollMs + 1110, "F24\r");
-    EXPECT_EQ(port.TakeEventKinds(),
-              std::vector<AdapterEvent::Kind>{AdapterEvent::Kind::StatusChanged});
+    EXPECT_TRUE(port.TakeEventKinds().empty());
+    EXPECT_EQ(port.session.Summary(),
+              "commands unanswered 1, commands refused 1, status events seen again: error "
+              "passive 3, error warning 3, overrun 1, bus error 1");
 }
 
 TEST(SlcanSession, StatusRefusedFromTheStart) {

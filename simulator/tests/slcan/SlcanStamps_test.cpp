@@ -12,20 +12,67 @@ namespace {
 
 constexpr uint64_t kMs = 1'000'000;
 
-TEST(SlcanStamps, AdapterSpacingAcrossTheWrap) {
+constexpr SlcanStampFormat kMs4{4, 60000, 1000};          // LAWICEL's
+constexpr SlcanStampFormat kUs8{8, 3600000000u, 1000000}; // a CANable 2 fork's Z2
+constexpr SlcanStampFormat kMs8{8, 4294967296u, 1000};    // an Arduino sketch's millis()
+constexpr SlcanStampFormat kUnknown8{8, 0, 1000000};      // a family not known
+constexpr SlcanStampFormat kCounter{4, 65536, 0};         // a frame counter
+
+TEST(SlcanStamps, WhatAStampCounts) {
     struct Case {
-        uint16_t earlier;
-        uint16_t later;
-        uint64_t ms;
+        uint32_t value;
+        SlcanStampFormat format;
+        std::optional<uint64_t> ns;
+        uint64_t wrapNs;
     };
     const Case cases[] = {
-        {1000, 1025, 25}, {59990, 5, 15},        {7, 7, 0}, {0, 59999, 59999},
-        {59999, 0, 1},    {30000, 29999, 59999}, // taken as a whole round later, never as earlier
+        {0xEA5F, kMs4, 59999 * kMs, 60000 * kMs},
+        {0xEA60, kMs4, std::nullopt, 0}, // 60000: past LAWICEL's wrap, another count
+        {0, kMs4, 0, 60000 * kMs},
+        {3599999999u, kUs8, 3599999999000u, 3600000000000u},
+        {3600000000u, kUs8, std::nullopt, 0},
+        {0xFFFFFFFFu, kMs8, 0xFFFFFFFFull * kMs, 4294967296ull * kMs},
+        {1000, kUnknown8, kMs, 0},
+        {7, kCounter, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " of " << int(c.format.digits) << " digits");
+        const std::optional<AdapterTime> time = AdapterTimeOf(c.value, c.format);
+        ASSERT_EQ(time.has_value(), c.ns.has_value());
+        if (time) {
+            EXPECT_EQ(time->ns, *c.ns);
+            EXPECT_EQ(time->wrapNs, c.wrapNs);
+        }
+    }
+}
+
+TEST(SlcanStamps, AdapterSpacingAcrossTheWrap) {
+    struct Case {
+        uint32_t earlier;
+        uint32_t later;
+        SlcanStampFormat format;
+        uint64_t ns;
+    };
+    const Case cases[] = {
+        {1000, 1025, kMs4, 25 * kMs},
+        {59990, 5, kMs4, 15 * kMs},
+        {7, 7, kMs4, 0},
+        {0, 59999, kMs4, 59999 * kMs},
+        {59999, 0, kMs4, 1 * kMs},
+        {30000, 29999, kMs4, 59999 * kMs}, // taken as a whole round later, never as earlier
+        {3599999000u, 500, kUs8, 1500 * 1000},
+        {0xFFFFFFFFu, 2, kMs8, 3 * kMs},
+        {1000, 3500, kUnknown8, 2500 * 1000},
+        {3500, 1000, kUnknown8, 0}, // no wrap known: a step back is no spacing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.earlier << " -> " << c.later);
-        EXPECT_EQ(AdapterSpacingNs(c.earlier, c.later), c.ms * kMs);
+        EXPECT_EQ(AdapterSpacingNs(*AdapterTimeOf(c.earlier, c.format),
+                                   *AdapterTimeOf(c.later, c.format)),
+                  c.ns);
     }
+    // Two counts (a stamp of 4 digits, then one of 8) give no spacing.
+    EXPECT_EQ(AdapterSpacingNs(*AdapterTimeOf(10, kMs4), *AdapterTimeOf(20, kMs8)), 0u);
 }
 
 TEST(SlcanStamps, OneReadsFrames) {
@@ -61,7 +108,9 @@ TEST(SlcanStamps, OneReadsFrames) {
         const size_t first = frames.size();
         for (const std::optional<uint16_t>& ms : c.adapterMs) {
             AdapterFrame frame;
-            frame.adapterMs = ms;
+            if (ms) {
+                frame.adapterTime = AdapterTimeOf(*ms, kMs4);
+            }
             frames.push_back(frame);
         }
         stamps.StampRead(frames, first, c.arrivalMs * kMs);

@@ -187,6 +187,10 @@ std::string LawicelAnswers(const std::string& written) {
     switch (written.empty() ? ' ' : written[0]) {
     case 'V':
         return "V1013\r";
+    case 'v':
+        return "\a";
+    case 'N':
+        return "NA123\r";
     case 'F':
         return "F00\r";
     case 't':

@@ -66,7 +66,7 @@ class FarEnd : public std::enable_shared_from_this<FarEnd> {
 // Answers as a socketcand server does: "< ok >" to "< open … >" and "< rawmode >".
 std::string SocketcandServerAnswers(const std::string& written);
 // Answers as a LAWICEL firmware does: CR to each command, z/Z to a frame,
-// V1013 to V, F00 to F.
+// V1013 to V, BEL to v (not in its manual), NA123 to N, F00 to F.
 std::string LawicelAnswers(const std::string& written);
 
 } // namespace zarnsim::test
