@@ -7,116 +7,13 @@
 #include <type_traits>
 
 #include "base/HexText.h"
+#include "base/TextParse.h"
 #include "simulator/slcan/ComPortName.h"
 #include "simulator/slcan/SlcanFamilyRates.h"
 
 namespace zarnsim {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    const char* spaces = " \t\r\n";
-    const size_t first = text.find_first_not_of(spaces);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const size_t last = text.find_last_not_of(spaces);
-    return text.substr(first, last - first + 1);
-}
-
-// Decimal, or hexadecimal after "0x"; optionally negative. No other characters.
-bool ParseInteger(std::string_view text, long long& value) {
-    bool negative = false;
-    if (!text.empty() && text[0] == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty() || text.size() > 12) {
-        return false;
-    }
-    long long result = 0;
-    for (char c : text) {
-        const std::optional<uint8_t> digit = HexDigitValue(c);
-        if (!digit || *digit >= base) {
-            return false;
-        }
-        result = result * base + *digit;
-    }
-    value = negative ? -result : result;
-    return true;
-}
-
-// Hexadecimal digits with or without "0x".
-bool ParseHex(std::string_view text, long long& value) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        return ParseInteger(text, value);
-    }
-    std::string prefixed = "0x";
-    prefixed += text;
-    return ParseInteger(prefixed, value);
-}
-
-// "127.0.0.1" -> true; four decimal numbers 0 to 255, nothing else.
-bool IsDottedIpv4(std::string_view text) {
-    int parts = 0;
-    size_t pos = 0;
-    while (parts < 4) {
-        size_t end = pos;
-        while (end < text.size() && end - pos < 4 && text[end] >= '0' && text[end] <= '9') {
-            ++end;
-        }
-        long long number = 0;
-        if (end == pos || end - pos > 3 || !ParseInteger(text.substr(pos, end - pos), number) ||
-            number > 255) {
-            return false;
-        }
-        ++parts;
-        if (parts == 4) {
-            return end == text.size();
-        }
-        if (end >= text.size() || text[end] != '.') {
-            return false;
-        }
-        pos = end + 1;
-    }
-    return false;
-}
-
-// "vcan-gw.local" -> true: a host name's labels of letters, digits and '-',
-// separated by dots, at most 253 characters.
-bool IsHostName(std::string_view text) {
-    if (text.empty() || text.size() > 253 || text.front() == '.' || text.back() == '.') {
-        return false;
-    }
-    char previous = '.';
-    for (char c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '-' || (c == '.' && previous != '.');
-        if (!ok) {
-            return false;
-        }
-        previous = c;
-    }
-    return true;
-}
-
-// A bus name goes between spaces in the protocol's commands: letters, digits,
-// '_', '-' and '.'.
-bool IsBusName(std::string_view text) {
-    for (char c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        if (!ok) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A unit answers with at most this many fault codes.
 constexpr size_t kMaxFaultCodes = 32;
@@ -173,6 +70,25 @@ using StoreValue = void (*)(ParsedConfig&, const KeyValue&);
 // the simulated traffic), or the key picks another bus in its place.
 enum class KeyScope { AnyBus, SimulatedBus, PicksBus };
 
+// The keys given, in the order of their lines.
+using SeenKeys = std::map<size_t, const ConfigKey*>;
+
+// What a key's rule sees once every line is read: the whole configuration,
+// where each key was given, and whether the bus is the simulated one.
+struct RuleContext {
+    const SimConfig& config;
+    const SeenKeys& seen;
+    bool simulatedBus;
+};
+// A rule that does not hold: the line to name and why.
+struct RuleBreach {
+    size_t line;
+    std::string reason;
+};
+// A check across keys that a key brings along when it is given (each rule
+// once, in the table's order); nullopt when it holds.
+using KeyRule = std::optional<RuleBreach> (*)(const RuleContext&);
+
 struct ConfigKey {
     const char* name;
     ReadValue read;
@@ -183,6 +99,10 @@ struct ConfigKey {
     // For a key that picks a bus: what replaces the simulated one, as the
     // error for a key of the simulated bus says it.
     const char* replacement = nullptr;
+    // For a key of any bus whose value describes the simulated one
+    // ("virtual_nodes = 1"): when it does.
+    bool (*describesSimulated)(const SimConfig&) = nullptr;
+    KeyRule rule = nullptr;
 };
 
 // ---- Reading values --------------------------------------------------------
@@ -406,13 +326,91 @@ void StoreReplayPath(ParsedConfig& parsed, const KeyValue& value) {
     parsed.config.replay = true;
 }
 
+// ---- Rules across keys -----------------------------------------------------
+
+// The line where the key was given; 0 when it was not.
+size_t LineOf(const SeenKeys& seen, const std::string& name) {
+    for (const auto& [line, key] : seen) {
+        if (name == key->name) {
+            return line;
+        }
+    }
+    return 0;
+}
+
+bool VirtualNodesOn(const SimConfig& config) {
+    return config.virtualNodes;
+}
+
+// An slcan adapter runs at the rates its S commands set: a rate some family
+// has is taken here and checked against the adapter's own at Open. The line
+// of bus_bitrate is named, or of slcan when the default rate is taken.
+std::optional<RuleBreach> RateOfSomeAdapter(const RuleContext& context) {
+    if (slcan::IsSlcanFamilyRate(context.config.busBitRate)) {
+        return std::nullopt;
+    }
+    const size_t rateLine = LineOf(context.seen, "bus_bitrate");
+    return RuleBreach{rateLine != 0 ? rateLine : LineOf(context.seen, "slcan"),
+                      "bus_bitrate: an slcan adapter runs at " +
+                          slcan::SlcanRatesListText(slcan::AllSlcanFamilyRates()) + " bit/s, not " +
+                          std::to_string(context.config.busBitRate)};
+}
+
+// An identifier the simulated units are met on, and the key that set it.
+struct UnitIdentifier {
+    uint32_t id;
+    std::string key;
+    const char* role; // what it is to the key, or empty
+    bool periodic;    // an answer identifier of the periodic request (unitN_id)
+};
+
+// On the simulated bus each unit's requests and answers, the functional
+// identifier and the periodic request's answer identifiers must all differ
+// (the periodic ones may be shared): a frame on one of them must be one
+// unit's business. The key given last of a colliding pair is named.
+std::optional<RuleBreach> UnitIdentifiersDiffer(const RuleContext& context) {
+    if (!context.simulatedBus) {
+        return std::nullopt; // the units are real ones there
+    }
+    const SimConfig& config = context.config;
+    std::vector<UnitIdentifier> ids;
+    for (size_t u = 0; u < config.units.size(); ++u) {
+        const std::string unit = "unit" + std::to_string(u + 1);
+        ids.push_back({config.units[u].udsRequestId, unit + "_uds", "request identifier", false});
+        ids.push_back({config.units[u].udsResponseId, unit + "_uds", "answer identifier", false});
+        ids.push_back({config.units[u].responseId, unit + "_id", "", true});
+    }
+    ids.push_back({config.udsFunctionalId, "uds_functional", "", false});
+    for (size_t i = 0; i < ids.size(); ++i) {
+        for (size_t j = i + 1; j < ids.size(); ++j) {
+            if (ids[i].id != ids[j].id || (ids[i].periodic && ids[j].periodic)) {
+                continue;
+            }
+            const size_t lineI = LineOf(context.seen, ids[i].key);
+            const size_t lineJ = LineOf(context.seen, ids[j].key);
+            const UnitIdentifier& named = lineJ >= lineI ? ids[j] : ids[i];
+            const UnitIdentifier& other = lineJ >= lineI ? ids[i] : ids[j];
+            std::string reason = named.key + ": ";
+            AppendHexDigits(reason, named.id, 3);
+            reason += " is also " + other.key;
+            if (*other.role != '\0') {
+                reason += std::string("'s ") + other.role;
+            }
+            return RuleBreach{std::max(lineI, lineJ), reason};
+        }
+    }
+    return std::nullopt;
+}
+
 // ---- The keys --------------------------------------------------------------
 
 constexpr KeyScope kSimulated = KeyScope::SimulatedBus;
+constexpr KeyScope kAny = KeyScope::AnyBus;
 
-// One row per key: how its value is read, its range, where it goes and which
-// bus it belongs to. "virtual_nodes = 1" describes the simulated bus too
-// (DescribesSimulatedBus).
+// One row per key: how its value is read, its range, where it goes, which
+// bus it belongs to, and the rules across keys it brings along. A key that
+// picks a bus names what replaces the simulated one; "virtual_nodes = 1"
+// describes the simulated bus too.
 static const ConfigKey kConfigKeys[] = {
     {"bus_bitrate", ReadInteger, 5000, 1000000, StoreNumber<&SimConfig::busBitRate>},
     {"seed", ReadInteger, 0, 0xFFFFFFFFll, StoreNumber<&SimConfig::seed>},
@@ -422,21 +420,29 @@ static const ConfigKey kConfigKeys[] = {
      StoreNumber<&SimConfig::failGetOnlineDataEvery>},
     {"fail_define_request", ReadFlag, 0, 1, StoreNumber<&SimConfig::failDefineRequest>},
     {"fail_define_request_data", ReadFlag, 0, 1, StoreNumber<&SimConfig::failDefineRequestData>},
-    {"virtual_nodes", ReadFlag, 0, 1, StoreNumber<&SimConfig::virtualNodes>},
+    {"virtual_nodes", ReadFlag, 0, 1, StoreNumber<&SimConfig::virtualNodes>, kAny, nullptr,
+     VirtualNodesOn},
     {"units", ReadCount, 0, static_cast<long long>(kMaxControlUnits), StoreUnitCount},
-    {"unit1_id", ReadHexId, 0, 0x7FF, StoreUnitId<0>},
-    {"unit2_id", ReadHexId, 0, 0x7FF, StoreUnitId<1>},
-    {"unit3_id", ReadHexId, 0, 0x7FF, StoreUnitId<2>},
+    {"unit1_id", ReadHexId, 0, 0x7FF, StoreUnitId<0>, kAny, nullptr, nullptr,
+     UnitIdentifiersDiffer},
+    {"unit2_id", ReadHexId, 0, 0x7FF, StoreUnitId<1>, kAny, nullptr, nullptr,
+     UnitIdentifiersDiffer},
+    {"unit3_id", ReadHexId, 0, 0x7FF, StoreUnitId<2>, kAny, nullptr, nullptr,
+     UnitIdentifiersDiffer},
     {"unit1_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<0>, kSimulated},
     {"unit2_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<1>, kSimulated},
     {"unit3_faults", ReadFaultList, 0, 0xFFFF, StoreUnitFaults<2>, kSimulated},
-    {"unit1_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<0>, kSimulated},
-    {"unit2_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<1>, kSimulated},
-    {"unit3_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<2>, kSimulated},
+    {"unit1_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<0>, kSimulated, nullptr, nullptr,
+     UnitIdentifiersDiffer},
+    {"unit2_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<1>, kSimulated, nullptr, nullptr,
+     UnitIdentifiersDiffer},
+    {"unit3_uds", ReadIdPair, 0, 0x7FF, StoreUnitUds<2>, kSimulated, nullptr, nullptr,
+     UnitIdentifiersDiffer},
     {"unit1_response_pending_ms", ReadInteger, 0, 30000, StoreUnitPending<0>, kSimulated},
     {"unit2_response_pending_ms", ReadInteger, 0, 30000, StoreUnitPending<1>, kSimulated},
     {"unit3_response_pending_ms", ReadInteger, 0, 30000, StoreUnitPending<2>, kSimulated},
-    {"uds_functional", ReadHexId, 0, 0x7FF, StoreNumber<&SimConfig::udsFunctionalId>, kSimulated},
+    {"uds_functional", ReadHexId, 0, 0x7FF, StoreNumber<&SimConfig::udsFunctionalId>, kSimulated,
+     nullptr, nullptr, UnitIdentifiersDiffer},
     {"vin", ReadVin, 0, 0, StoreText<&SimConfig::vin>, kSimulated},
     {"isotp_block_size", ReadInteger, 0, 255, StoreNumber<&SimConfig::isoTpBlockSize>, kSimulated},
     {"isotp_stmin_ms", ReadInteger, 0, 127, StoreNumber<&SimConfig::isoTpStMinMs>, kSimulated},
@@ -449,7 +455,7 @@ static const ConfigKey kConfigKeys[] = {
      KeyScope::PicksBus, "the remote one"},
     {"socketcand_remote_bus", ReadBusName, 1, 15, StoreText<&SimConfig::joinedBusName>},
     {"slcan", ReadComPort, 0, 0, StoreText<&SimConfig::slcanPort>, KeyScope::PicksBus,
-     "the adapter's"},
+     "the adapter's", nullptr, RateOfSomeAdapter},
     {"slcan_baud", ReadInteger, 1200, 4000000, StoreNumber<&SimConfig::slcanBaud>},
     {"slcan_listen_only", ReadFlag, 0, 1, StoreNumber<&SimConfig::slcanListenOnly>},
 };
@@ -465,11 +471,8 @@ const ConfigKey* FindKey(std::string_view name) {
 
 bool DescribesSimulatedBus(const ConfigKey& key, const SimConfig& config) {
     return key.scope == KeyScope::SimulatedBus ||
-           (std::string_view(key.name) == "virtual_nodes" && config.virtualNodes);
+           (key.describesSimulated != nullptr && key.describesSimulated(config));
 }
-
-// The keys given, in the order of their lines.
-using SeenKeys = std::map<size_t, const ConfigKey*>;
 
 // A key that picks another bus rules out a second one and the keys that
 // describe the simulated bus: the library never puts on a real bus a frame the
@@ -501,78 +504,23 @@ std::optional<ConfigError> CheckBusChoice(const SeenKeys& seen, const SimConfig&
     return std::nullopt;
 }
 
-// An slcan adapter runs at the rates its S commands set: a rate some family
-// has is taken here and checked against the adapter's own at Open. The line
-// of bus_bitrate is named, or of slcan when the default rate is taken.
-std::optional<ConfigError> CheckAdapterRate(const SeenKeys& seen, const SimConfig& config,
-                                            const std::string& fileName) {
-    if (!config.slcanPort || slcan::IsSlcanFamilyRate(config.busBitRate)) {
-        return std::nullopt;
+// The rules of the keys given, each once, in the table's order; the first
+// that does not hold.
+std::optional<RuleBreach> BreachedRule(const SeenKeys& seen, const SimConfig& config) {
+    bool simulatedBus = true;
+    for (const auto& entry : seen) {
+        simulatedBus = simulatedBus && entry.second->scope != KeyScope::PicksBus;
     }
-    size_t line = 0;
-    for (const auto& [at, key] : seen) {
-        if (std::string_view(key->name) == "bus_bitrate" ||
-            (line == 0 && std::string_view(key->name) == "slcan")) {
-            line = at;
+    const RuleContext context{config, seen, simulatedBus};
+    std::vector<KeyRule> checked;
+    for (const ConfigKey& key : kConfigKeys) {
+        if (key.rule == nullptr || LineOf(seen, key.name) == 0 ||
+            std::find(checked.begin(), checked.end(), key.rule) != checked.end()) {
+            continue;
         }
-    }
-    return ConfigError{fileName, line,
-                       "bus_bitrate: an slcan adapter runs at " +
-                           slcan::SlcanRatesListText(slcan::AllSlcanFamilyRates()) +
-                           " bit/s, not " + std::to_string(config.busBitRate)};
-}
-
-// The line where the key was given; 0 when it was not.
-size_t LineOf(const SeenKeys& seen, const std::string& name) {
-    for (const auto& [line, key] : seen) {
-        if (name == key->name) {
-            return line;
-        }
-    }
-    return 0;
-}
-
-// An identifier the simulated units are met on, and the key that set it.
-struct UnitIdentifier {
-    uint32_t id;
-    std::string key;
-    const char* role; // what it is to the key, or empty
-    bool periodic;    // an answer identifier of the periodic request (unitN_id)
-};
-
-// On the simulated bus each unit's requests and answers, the functional
-// identifier and the periodic request's answer identifiers must all differ
-// (the periodic ones may be shared): a frame on one of them must be one
-// unit's business. The key given last of a colliding pair is named.
-std::optional<ConfigError> CheckUnitIdentifiers(const SeenKeys& seen, const SimConfig& config,
-                                                const std::string& fileName) {
-    if (config.joinedServer || config.slcanPort) {
-        return std::nullopt; // no simulated units there
-    }
-    std::vector<UnitIdentifier> ids;
-    for (size_t u = 0; u < config.units.size(); ++u) {
-        const std::string unit = "unit" + std::to_string(u + 1);
-        ids.push_back({config.units[u].udsRequestId, unit + "_uds", "request identifier", false});
-        ids.push_back({config.units[u].udsResponseId, unit + "_uds", "answer identifier", false});
-        ids.push_back({config.units[u].responseId, unit + "_id", "", true});
-    }
-    ids.push_back({config.udsFunctionalId, "uds_functional", "", false});
-    for (size_t i = 0; i < ids.size(); ++i) {
-        for (size_t j = i + 1; j < ids.size(); ++j) {
-            if (ids[i].id != ids[j].id || (ids[i].periodic && ids[j].periodic)) {
-                continue;
-            }
-            const size_t lineI = LineOf(seen, ids[i].key);
-            const size_t lineJ = LineOf(seen, ids[j].key);
-            const UnitIdentifier& named = lineJ >= lineI ? ids[j] : ids[i];
-            const UnitIdentifier& other = lineJ >= lineI ? ids[i] : ids[j];
-            std::string reason = named.key + ": ";
-            AppendHexDigits(reason, named.id, 3);
-            reason += " is also " + other.key;
-            if (*other.role != '\0') {
-                reason += std::string("'s ") + other.role;
-            }
-            return ConfigError{fileName, std::max(lineI, lineJ), reason};
+        checked.push_back(key.rule);
+        if (std::optional<RuleBreach> breach = key.rule(context)) {
+            return breach;
         }
     }
     return std::nullopt;
@@ -624,11 +572,8 @@ ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
     if (std::optional<ConfigError> error = CheckBusChoice(seen, parsed.config, fileName)) {
         return ConfigLoad{std::nullopt, std::move(*error)};
     }
-    if (std::optional<ConfigError> error = CheckAdapterRate(seen, parsed.config, fileName)) {
-        return ConfigLoad{std::nullopt, std::move(*error)};
-    }
-    if (std::optional<ConfigError> error = CheckUnitIdentifiers(seen, parsed.config, fileName)) {
-        return ConfigLoad{std::nullopt, std::move(*error)};
+    if (std::optional<RuleBreach> breach = BreachedRule(seen, parsed.config)) {
+        return ConfigLoad{std::nullopt, ConfigError{fileName, breach->line, breach->reason}};
     }
     return ConfigLoad{parsed.config, {}};
 }
