@@ -175,13 +175,15 @@ bool ReadPath(const ConfigKey& key, std::string_view text, KeyValue& value, std:
     return true;
 }
 
-// "HOST:PORT" with a host that `isHost` takes and a port in the key's range.
-bool ReadEndpointWith(bool (*isHost)(std::string_view), const ConfigKey& key, std::string_view text,
-                      KeyValue& value) {
+// "HOST:PORT" with a host that `isHost` takes and a port in the key's range;
+// `form` says what is expected, for the reason.
+bool ReadEndpointWith(bool (*isHost)(std::string_view), const char* form, const ConfigKey& key,
+                      std::string_view text, KeyValue& value, std::string& reason) {
     const size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || !isHost(text.substr(0, colon)) ||
         !ParseInteger(text.substr(colon + 1), value.number) || value.number < key.minimum ||
         value.number > key.maximum) {
+        reason = std::string(key.name) + ": expected " + form + " and a port 1 to 65535";
         return false;
     }
     value.text = text;
@@ -190,23 +192,15 @@ bool ReadEndpointWith(bool (*isHost)(std::string_view), const ConfigKey& key, st
 
 bool ReadEndpoint(const ConfigKey& key, std::string_view text, KeyValue& value,
                   std::string& reason) {
-    if (!ReadEndpointWith(IsDottedIpv4, key, text, value)) {
-        reason = std::string(key.name) +
-                 ": expected ADDRESS:PORT, an IPv4 address and a port 1 to 65535";
-        return false;
-    }
-    return true;
+    return ReadEndpointWith(IsDottedIpv4, "ADDRESS:PORT, an IPv4 address", key, text, value,
+                            reason);
 }
 
 // A dotted IPv4 address has a host name's form too.
 bool ReadHostEndpoint(const ConfigKey& key, std::string_view text, KeyValue& value,
                       std::string& reason) {
-    if (!ReadEndpointWith(IsHostName, key, text, value)) {
-        reason = std::string(key.name) +
-                 ": expected HOST:PORT, an IPv4 address or a host name and a port 1 to 65535";
-        return false;
-    }
-    return true;
+    return ReadEndpointWith(IsHostName, "HOST:PORT, an IPv4 address or a host name", key, text,
+                            value, reason);
 }
 
 bool ReadBusName(const ConfigKey& key, std::string_view text, KeyValue& value,
