@@ -346,12 +346,14 @@ struct ClientOnly {
 TEST(SocketcandClient, AHostNameIsLookedUpAgainWhileTheLinkIsDown) {
     // The server's name points at 127.0.0.1, then, once it went away, it
     // comes back at 127.0.0.2 (a Raspberry Pi given another address).
-    std::atomic<bool> moved{false};
-    const auto resolve = [&](const std::string& host, uint32_t& ipv4) {
+    // A look-up runs on a thread of its own that may outlive the test: what
+    // the resolver reads is shared with it.
+    const auto moved = std::make_shared<std::atomic<bool>>(false);
+    const auto resolve = [moved](const std::string& host, uint32_t& ipv4) {
         if (host != "pi.local") {
             return false;
         }
-        inet_pton(AF_INET, moved ? "127.0.0.2" : "127.0.0.1", &ipv4);
+        inet_pton(AF_INET, *moved ? "127.0.0.2" : "127.0.0.1", &ipv4);
         return true;
     };
     auto before = std::make_unique<test::ScriptedServer>([](test::ScriptedConnection& c, int) {
@@ -364,7 +366,7 @@ TEST(SocketcandClient, AHostNameIsLookedUpAgainWhileTheLinkIsDown) {
     ASSERT_TRUE(joined.client.Start(joined.exchange)) << joined.said.All();
     ASSERT_TRUE(Eventually([&] { return joined.Received(0x01); }));
     before.reset(); // gone from 127.0.0.1
-    moved = true;
+    *moved = true;
     test::ScriptedServer after(
         [](test::ScriptedConnection& c, int) {
             if (c.Handshake()) {
