@@ -147,14 +147,17 @@ class WindowsSerialTransport : public LinkTransport {
                 return Event::TimedOut;
             }
         }
-        const HANDLE events[2] = {m_wake, m_readEvent};
-        const DWORD count = m_readPending ? 2 : 1;
-        const DWORD woke = WaitForMultipleObjects(count, events, FALSE, waitMs);
-        if (woke == WAIT_OBJECT_0) {
-            return Event::Woken;
-        }
-        if (woke != WAIT_OBJECT_0 + 1) {
-            return Event::TimedOut;
+        // A read that completed meanwhile needs no wait (nor a call to see it).
+        if (!m_readPending || !HasOverlappedIoCompleted(&m_readOverlapped)) {
+            const HANDLE events[2] = {m_wake, m_readEvent};
+            const DWORD count = m_readPending ? 2 : 1;
+            const DWORD woke = WaitForMultipleObjects(count, events, FALSE, waitMs);
+            if (woke == WAIT_OBJECT_0) {
+                return Event::Woken;
+            }
+            if (woke != WAIT_OBJECT_0 + 1) {
+                return Event::TimedOut;
+            }
         }
         DWORD got = 0;
         m_readPending = false;
@@ -185,8 +188,7 @@ class WindowsSerialTransport : public LinkTransport {
         if (queued != 0) {
             // The bytes are there: the read completes at once.
             OVERLAPPED overlapped{};
-            overlapped.hEvent = m_readEvent;
-            ResetEvent(m_readEvent);
+            overlapped.hEvent = m_readEvent; // ReadFile resets it as it begins
             DWORD more = 0;
             if (!ReadFile(m_port, buffer + 1, static_cast<DWORD>(queued), nullptr, &overlapped) &&
                 GetLastError() != ERROR_IO_PENDING) {
@@ -212,8 +214,7 @@ class WindowsSerialTransport : public LinkTransport {
     // reports is not trusted (Wine says 0 for bytes that all went out).
     bool Write(const char* data, size_t size) override {
         OVERLAPPED overlapped{};
-        overlapped.hEvent = m_writeEvent;
-        ResetEvent(m_writeEvent);
+        overlapped.hEvent = m_writeEvent; // WriteFile resets it as it begins
         if (!WriteFile(m_port, data, static_cast<DWORD>(size), nullptr, &overlapped) &&
             GetLastError() != ERROR_IO_PENDING) {
             Fail("a write failed");
@@ -288,8 +289,7 @@ class WindowsSerialTransport : public LinkTransport {
     // A read of one byte, pending until it comes.
     bool ArmRead() {
         m_readOverlapped = OVERLAPPED{};
-        m_readOverlapped.hEvent = m_readEvent;
-        ResetEvent(m_readEvent);
+        m_readOverlapped.hEvent = m_readEvent; // ReadFile resets it as it begins
         if (ReadFile(m_port, &m_first, 1, nullptr, &m_readOverlapped) ||
             GetLastError() == ERROR_IO_PENDING) {
             m_readPending = true; // done at once or later, the event says so
