@@ -217,10 +217,11 @@ class ServedLibrary {
     SimulatedInterface m_device;
 };
 
-// Runs `tester` in a child process against the library; the library's CPU
-// share from the child's start signal to its report.
+// Runs `tester` in a child process, connected to the library and past the
+// pause before a new client's first frame; the library's CPU share from the
+// child's start signal to its report.
 double RunWithTester(ServedLibrary& library, TesterReport& report,
-                     void (*tester)(uint16_t, TesterReport&, int, double), double seconds) {
+                     void (*tester)(TesterLink&, TesterReport&, double), double seconds) {
     int started[2];
     int reported[2];
     if (pipe(started) != 0 || pipe(reported) != 0) {
@@ -229,8 +230,15 @@ double RunWithTester(ServedLibrary& library, TesterReport& report,
     const uint16_t port = library.Port();
     const pid_t child = fork();
     if (child == 0) {
+        TesterLink link;
+        if (!link.Connect(port)) {
+            _exit(1);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(2 * socketcand::ClientSession::kFirstFramePauseNs));
+        (void)!write(started[1], "s", 1);
         TesterReport mine;
-        tester(port, mine, started[1], seconds);
+        tester(link, mine, seconds);
         (void)!write(reported[1], &mine, sizeof mine);
         _exit(0);
     }
@@ -265,14 +273,7 @@ TesterReport Summarise(int asked, const std::vector<Exchange>& exchanges) {
 int g_requests = 1000;
 
 // The tester asking for the VIN g_requests times, one after the other.
-void AskOneAfterTheOther(uint16_t port, TesterReport& report, int startedFd, double) {
-    TesterLink link;
-    if (!link.Connect(port)) {
-        _exit(1);
-    }
-    std::this_thread::sleep_for(
-        std::chrono::nanoseconds(2 * socketcand::ClientSession::kFirstFramePauseNs));
-    (void)!write(startedFd, "s", 1);
+void AskOneAfterTheOther(TesterLink& link, TesterReport& report, double) {
     std::vector<Exchange> exchanges;
     for (int i = 0; i < g_requests; ++i) {
         exchanges.push_back(AskVin(link));
@@ -281,14 +282,7 @@ void AskOneAfterTheOther(uint16_t port, TesterReport& report, int startedFd, dou
 }
 
 // The tester asking for the VIN every 10 ms for `seconds`.
-void AskEvery10Ms(uint16_t port, TesterReport& report, int startedFd, double seconds) {
-    TesterLink link;
-    if (!link.Connect(port)) {
-        _exit(1);
-    }
-    std::this_thread::sleep_for(
-        std::chrono::nanoseconds(2 * socketcand::ClientSession::kFirstFramePauseNs));
-    (void)!write(startedFd, "s", 1);
+void AskEvery10Ms(TesterLink& link, TesterReport& report, double seconds) {
     std::vector<Exchange> exchanges;
     const uint64_t start = MonotonicNs();
     const uint64_t end = start + static_cast<uint64_t>(seconds * 1e9);

@@ -114,15 +114,7 @@ struct TestBus {
         }
     }
 
-    std::vector<WireFrame> From(uint32_t id) const {
-        std::vector<WireFrame> picked;
-        for (const WireFrame& f : frames) {
-            if (f.frame.id == id) {
-                picked.push_back(f);
-            }
-        }
-        return picked;
-    }
+    std::vector<WireFrame> From(uint32_t id) const { return FramesOn(frames, id); }
     // The units' frames on the identifier.
     std::vector<std::string> Texts(uint32_t id) const {
         std::vector<std::string> texts;

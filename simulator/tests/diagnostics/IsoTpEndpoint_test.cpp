@@ -85,15 +85,7 @@ struct Wire {
         }
     }
 
-    std::vector<WireFrame> From(uint32_t id) const {
-        std::vector<WireFrame> picked;
-        for (const WireFrame& f : frames) {
-            if (f.frame.id == id) {
-                picked.push_back(f);
-            }
-        }
-        return picked;
-    }
+    std::vector<WireFrame> From(uint32_t id) const { return FramesOn(frames, id); }
 };
 
 size_t ConsecutiveFrames(size_t size) {

@@ -1,6 +1,7 @@
 // Bytes and frames of the diagnostic tests written as text, so that a table
 // of cases reads like a trace: Bytes("22 F1 90") -> {0x22, 0xF1, 0x90}, and
-// ByteText({0x62, 0xF1}) -> "62 F1" for failure messages.
+// ByteText({0x62, 0xF1}) -> "62 F1" for failure messages; FramesOn picks a
+// stand-in wire's frames by identifier.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,18 @@ inline CanFrame DataFrame(uint32_t id, std::string_view data) {
         frame.data[i] = bytes[i];
     }
     return frame;
+}
+
+// The frames of a stand-in wire's record that carry the identifier, in order.
+template <typename WireFrame>
+std::vector<WireFrame> FramesOn(const std::vector<WireFrame>& frames, uint32_t id) {
+    std::vector<WireFrame> picked;
+    for (const WireFrame& f : frames) {
+        if (f.frame.id == id) {
+            picked.push_back(f);
+        }
+    }
+    return picked;
 }
 
 } // namespace zarnsim
