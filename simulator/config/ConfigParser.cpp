@@ -203,27 +203,30 @@ bool ReadHostEndpoint(const ConfigKey& key, std::string_view text, KeyValue& val
                             value, reason);
 }
 
-bool ReadBusName(const ConfigKey& key, std::string_view text, KeyValue& value,
-                 std::string& reason) {
-    if (text.size() < static_cast<size_t>(key.minimum) ||
-        text.size() > static_cast<size_t>(key.maximum) || !IsBusName(text)) {
-        reason = std::string(key.name) + ": expected 1 to 15 letters, digits, '_', '-' or '.'";
+// The text itself is the value when it fits; otherwise the reason says what
+// the key expects.
+bool TakeText(bool fits, const ConfigKey& key, std::string_view text, std::string_view expected,
+              KeyValue& value, std::string& reason) {
+    if (!fits) {
+        reason = std::string(key.name) + ": expected " + std::string(expected);
         return false;
     }
     value.text = text;
     return true;
 }
 
+bool ReadBusName(const ConfigKey& key, std::string_view text, KeyValue& value,
+                 std::string& reason) {
+    const bool fits = text.size() >= static_cast<size_t>(key.minimum) &&
+                      text.size() <= static_cast<size_t>(key.maximum) && IsBusName(text);
+    return TakeText(fits, key, text, "1 to 15 letters, digits, '_', '-' or '.'", value, reason);
+}
+
 // "COM5": a COM port's name as Windows knows it, COM1 to COM9999.
 bool ReadComPort(const ConfigKey& key, std::string_view text, KeyValue& value,
                  std::string& reason) {
-    if (!slcan::ComPortPath(text)) {
-        reason = std::string(key.name) + ": expected a COM port, COM1 to COM" +
-                 std::to_string(slcan::kMaxComPort);
-        return false;
-    }
-    value.text = text;
-    return true;
+    return TakeText(slcan::ComPortPath(text).has_value(), key, text,
+                    "a COM port, COM1 to COM" + std::to_string(slcan::kMaxComPort), value, reason);
 }
 
 // "7E0/7E8": a unit's physical request and answer identifiers, two different
@@ -248,12 +251,8 @@ bool ReadVin(const ConfigKey& key, std::string_view text, KeyValue& value, std::
     const bool printable = std::all_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
     });
-    if (text.size() != kVinLength || !printable) {
-        reason = std::string(key.name) + ": expected 17 printable ASCII characters";
-        return false;
-    }
-    value.text = text;
-    return true;
+    return TakeText(text.size() == kVinLength && printable, key, text,
+                    "17 printable ASCII characters", value, reason);
 }
 
 // A hex byte, or "none" (-1).
