@@ -154,10 +154,13 @@ struct KindNames {
 };
 TYPED_TEST_SUITE(BusConformance, Kinds, KindNames);
 
-TYPED_TEST(BusConformance, AnOpenThatFailsSaysWhyAndLeavesNothingRunning) {
-    if (!TypeParam::kLinked) {
-        GTEST_SKIP() << "the simulated bus always opens";
-    }
+// What only a bus behind a link can do: fail to open, lose its link. The
+// simulated bus has neither, so these run for the real kinds alone.
+template <typename Kind> class LinkConformance : public BusConformance<Kind> {};
+using LinkedKinds = ::testing::Types<Joined, Adapter>;
+TYPED_TEST_SUITE(LinkConformance, LinkedKinds, KindNames);
+
+TYPED_TEST(LinkConformance, AnOpenThatFailsSaysWhyAndLeavesNothingRunning) {
     struct Case {
         const char* name;
         bool refuse;       // the open itself is refused
@@ -260,10 +263,7 @@ TYPED_TEST(BusConformance, ThePeriodicRequestIsDueEveryPeriod) {
     this->bus->SwitchPeriodicRequest(nullptr, 0, startNs + 1000 * kMs);
 }
 
-TYPED_TEST(BusConformance, ALinkLostIsSaidTriedAgainAndSaidBack) {
-    if (!TypeParam::kLinked) {
-        GTEST_SKIP() << "the simulated bus has no link";
-    }
+TYPED_TEST(LinkConformance, ALinkLostIsSaidTriedAgainAndSaidBack) {
     this->Online();
     ASSERT_TRUE(Eventually([&] { return this->peer->Opens() == 1; }));
     this->peer->Unplug();
