@@ -13,6 +13,10 @@ every 2 s and the units' answers show as one buffered sequence; adapter A
 unplugged (the emulator closes its end) and back: the rows go on. The
 library never writes a bare CR nor Z. A port that does not exist and a
 silent adapter fail the Open (sim_open_probe.exe) with the reason said.
+The adapter's link thread at the library's edges: FreeLibrary while online
+returns at once and leaves the library loaded with the channel open, until a
+later load's Close closes it and the last FreeLibrary unloads it; a process
+that ends online without a call ends with exit code 0.
 
 Usage: slcan_e2e.py WINE_RUN DEMO_DRIVER_EXE PROGRAM_FOLDER OPEN_PROBE_EXE (WINEPREFIX set)
 """
@@ -123,6 +127,38 @@ class TheDemoOnAnSlcanAdapter(unittest.TestCase):
                 self.assertIn("Open: 16", run.stdout, run.stderr)
                 self.assertIn(f"ZARNAPI simulator: slcan {port}: {reason}", run.stderr)
                 print(f"{port}: Open failed after {time.monotonic() - started:.1f} s (process included)")
+
+    def test_unloaded_while_online_and_ended_without_a_call(self):
+        with EmulatedBus(bitrate=500000, needs_ack=False) as bus:
+            a = bus.add_adapter("lawicel", link=dosdevice("com9"))
+            config = os.path.join(PROGRAM_FOLDER, "adapter", "open_probe.ini")
+            with open(config, "w") as ini:
+                ini.write("slcan = COM9\nvirtual_nodes = 0\n")
+            env = dict(os.environ, ZARNAPI_SIM_CONFIG=config)
+
+            probe = subprocess.Popen([WINE_RUN, OPEN_PROBE, "unload"], env=env, text=True,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+            try:
+                self.assertEqual(probe.stdout.readline().strip(), "Open: 0")
+                freed = probe.stdout.readline().strip()
+                self.assertRegex(freed, r"^Free: \d+ ms, still loaded: yes$")
+                self.assertLess(int(freed.split()[1]), 1000, freed)
+                self.assertTrue(a.is_open, "the channel stays open while the library is loaded")
+                probe.stdin.write("go\n")
+                probe.stdin.flush()
+                out, err = probe.communicate(timeout=PATIENCE_S)
+            finally:
+                if probe.poll() is None:
+                    probe.kill()
+            self.assertEqual(probe.returncode, 0, err)
+            self.assertIn("Close: 0\nunloaded: yes", out, err)
+            self.assertFalse(a.is_open, "Close from the later load closed the channel")
+
+            run = subprocess.run([WINE_RUN, OPEN_PROBE, "exit"], env=env, capture_output=True,
+                                 text=True, timeout=PATIENCE_S)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertIn("ending", run.stdout, run.stderr)
 
     def test_writes_that_went_out_are_not_taken_for_failures(self):
         # The port's writes are judged by their completion: Wine reports 0

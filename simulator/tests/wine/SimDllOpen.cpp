@@ -7,6 +7,12 @@
 //                                  polled every 100 ms as the demo does, then
 //                                  "CPU: <seconds of this process's CPU time>";
 //                                  the slcan benchmark (bench/simulator/slcan_bench.py)
+//   sim_open_probe unload          Open, online, FreeLibrary ("Free: <ms> ms, still
+//                                  loaded: yes"), then at a line on standard input a
+//                                  new load's Go Offline, Close and the last Free
+//                                  ("Close: 0", "unloaded: yes")
+//   sim_open_probe exit            Open, online, then the process ends without a
+//                                  call, as the demo's does when its dialog closes
 #include <windows.h>
 
 #include <cstdio>
@@ -28,6 +34,27 @@ double ProcessCpuSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
+// The library unloaded while open and online, then closed from a new load.
+int Unload(simdll::LoadedLibrary& library) {
+    const ULONGLONG freeStart = GetTickCount64();
+    library.Free();
+    std::printf("Free: %llu ms, still loaded: %s\n",
+                static_cast<unsigned long long>(GetTickCount64() - freeStart),
+                GetModuleHandleA("ZARNAPI.dll") != nullptr ? "yes" : "no");
+    std::fflush(stdout);
+    char line[16];
+    if (std::fgets(line, sizeof line, stdin) == nullptr) {
+        return 1;
+    }
+    simdll::LoadedLibrary again(simdll::ProgramFolder() + "ZARNAPI.dll");
+    std::printf("GoOffline: %d\n", static_cast<int>(again.GoOffline(0)));
+    std::printf("Close: %d\n", static_cast<int>(again.Close()));
+    again.Deinit();
+    again.Free();
+    std::printf("unloaded: %s\n", GetModuleHandleA("ZARNAPI.dll") == nullptr ? "yes" : "no");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -41,7 +68,19 @@ int main(int argc, char** argv) {
     const ZARN_STATUS status = library.Open(5, 0, 0, 0, &handle);
     std::printf("Open: %d\n", static_cast<int>(status));
     std::fflush(stdout);
-    if (status == 0 && argc > 2 && std::string(argv[1]) == "online") {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (status == 0 && (mode == "unload" || mode == "exit")) {
+        library.SetBusTiming(3, 0x49C0); // 500 kbit/s
+        library.GoOnline();
+        Sleep(500);
+        if (mode == "exit") {
+            std::printf("ending\n");
+            std::fflush(stdout);
+            std::exit(0); // no destructor, no call: the library is left as it is
+        }
+        return Unload(library);
+    }
+    if (status == 0 && argc > 2 && mode == "online") {
         library.SetBusTiming(3, 0x49C0); // 500 kbit/s
         library.GoOnline();
         const double cpuStart = ProcessCpuSeconds();
