@@ -2,7 +2,7 @@
 // make its transport and a session for each connection, the words for what
 // it says, and its part of the summary at the end. A socketcand server
 // joined over TCP (socketcand/client/SocketcandClient.h); an slcan adapter
-// on a COM port (slcan/SlcanLink.h).
+// on a COM port (slcan/SlcanAdapter.h).
 #pragma once
 
 #include <cstdint>

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "base/HexText.h"
+
 namespace zarnsim::slcan {
 namespace {
 
 constexpr uint32_t kPythonCan83k3 = 83300;
 constexpr uint32_t k83k3 = 83333;
-
-char DigitText(size_t digit) {
-    return static_cast<char>(digit < 10 ? '0' + digit : 'A' + (digit - 10));
-}
 
 // The lowest digit that sets the rate on this family.
 std::optional<size_t> FamilyDigit(const SlcanFamilyInfo& family, uint32_t bitRate) {
@@ -87,7 +85,7 @@ std::optional<char> CommonRateDigit(const SlcanFamilySet& families, uint32_t bit
     if (!common) {
         return std::nullopt;
     }
-    return DigitText(*common);
+    return HexDigitChar(static_cast<unsigned>(*common));
 }
 
 std::vector<uint32_t> CommonRates(const SlcanFamilySet& families) {

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/HexText.h"
+
 namespace zarnsim::slcan {
 namespace {
 
@@ -58,8 +60,9 @@ std::string BitsText(uint8_t bits) {
             return "bit " + std::to_string(bit);
         }
     }
-    static const char kHex[] = "0123456789ABCDEF";
-    return std::string("bits 0x") + kHex[bits >> 4] + kHex[bits & 0xF];
+    std::string text = "bits 0x";
+    AppendHexByte(text, bits);
+    return text;
 }
 
 std::string StatusText(const SlcanFamilySet& families) {
@@ -90,8 +93,7 @@ std::string DisagreeingRatesText(const SlcanFamilySet& families) {
     for (size_t digit = 0; digit < kSlcanRateDigits && ids.size() > 1; ++digit) {
         for (SlcanFamilyId id : ids) {
             if (Family(id).rates[digit] != Family(ids.front()).rates[digit]) {
-                digits.push_back(std::string("S") +
-                                 static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10));
+                digits.push_back(std::string("S") + HexDigitChar(static_cast<unsigned>(digit)));
                 break;
             }
         }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "base/HexText.h"
+
 namespace zarnsim::slcan {
 namespace {
 
@@ -16,18 +18,6 @@ bool StartsWith(std::string_view text, std::string_view head) {
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
-}
-
-bool IsHex(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A git hash as `git describe --abbrev=7` writes it: 7 to 40 lower-case hex digits.
@@ -192,7 +182,7 @@ SlcanIdentification IdentifySlcanFamily(const SlcanProbeAnswers& answers) {
         out.candidates = ToldBy(answers.serial, "N1234", Id::ArduinoSlcanuino, Id::Lawicel);
     } else if (IdentifyStockCanable(text, out)) {
         // out filled
-    } else if (text.size() == 5 && text[0] == 'V' && IsHex(text.substr(1))) {
+    } else if (text.size() == 5 && text[0] == 'V' && HexWordValue(text.substr(1), 4)) {
         out.build = std::string(text); // LAWICEL's form: hardware and software version
         out.candidates = {Id::Lawicel};
     } else {

@@ -67,9 +67,10 @@ SlcanLine ParseClassicFrame(std::string_view line) {
     // After the data: the adapter's stamp (exactly 4 or 8 hex digits), or
     // characters the frame does without.
     const std::string_view after = line.substr(end);
-    if ((after.size() == 4 || after.size() == 8) && AllHex(after)) {
-        parsed.stamp =
-            SlcanStamp{*HexWordValue(after, after.size()), static_cast<uint8_t>(after.size())};
+    const std::optional<uint32_t> stamp =
+        after.size() == 4 || after.size() == 8 ? HexWordValue(after, after.size()) : std::nullopt;
+    if (stamp) {
+        parsed.stamp = SlcanStamp{*stamp, static_cast<uint8_t>(after.size())};
     } else {
         parsed.trailing = after.size();
     }

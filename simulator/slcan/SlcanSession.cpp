@@ -196,7 +196,7 @@ void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
             break;
         }
         if (refused) {
-            Fail("the adapter refused the rate " + SlcanRateText(NormalizedSlcanRate(m_bitRate)));
+            Fail("the adapter refused the rate " + SlcanRateText(m_bitRate));
             break;
         }
         m_phase = Phase::Open;
@@ -427,7 +427,7 @@ void SlcanSession::Identify(uint64_t nowNs) {
     }
     const SlcanRateCheck rate = CheckSlcanRate(m_rules.families, m_bitRate);
     if (!rate.digit) {
-        Fail("the adapter has no rate of " + SlcanRateText(NormalizedSlcanRate(m_bitRate)) +
+        Fail("the adapter has no rate of " + SlcanRateText(m_bitRate) +
              " (its rates: " + rate.ratesText + " bit/s)");
         return;
     }
@@ -531,7 +531,7 @@ bool SlcanSession::GoOnline(ChannelMode mode, bool rateMatches, uint64_t nowNs) 
     }
     if (!rateMatches) {
         SayOnce(AdapterEvent::Kind::OtherRate, "the interface's bit rate is not the adapter's " +
-                                                   SlcanRateText(NormalizedSlcanRate(m_bitRate)) +
+                                                   SlcanRateText(m_bitRate) +
                                                    ": nothing is received or sent");
         return true;
     }

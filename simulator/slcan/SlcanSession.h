@@ -136,7 +136,6 @@ class SlcanSession : public LinkSession {
     // The next command to write, whole with its CR, into `out` (cleared
     // first); false when none. Its answer is awaited from nowNs.
     bool NextWrite(std::string& out, uint64_t nowNs) override;
-    size_t PendingWrites() const { return m_writes.size(); }
 
     bool Opening() const { return m_phase == Phase::Opening; }
     bool Open() const { return m_phase == Phase::Open; }
@@ -151,7 +150,6 @@ class SlcanSession : public LinkSession {
     const SlcanRules& Rules() const { return m_rules; }
     // Whether the adapter's family answers commands with CR or BEL.
     bool AnswersCommands() const { return m_rules.answers; }
-    uint32_t BitRate() const { return m_bitRate; }
 
     // Go Online: false (nothing done) unless open and offline.
     // rateMatches: the interface's downloaded rate is the adapter's.

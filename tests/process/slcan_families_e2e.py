@@ -27,7 +27,7 @@ import unittest
 
 import can
 
-from driven_demo import PATIENCE_S, Driver
+from driven_demo import Driver
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "slcan"))
 from slcan_emulator import ControlUnits, EmulatedBus  # noqa: E402

@@ -157,19 +157,11 @@ class RawClient:
             if self.adapter.profile == "arduino-latonita":
                 # The sketch takes what came while it was writing as one
                 # line: a host waits for each answer before the next command.
-                answer += self.read_answer()
+                answer += self.read_until((CR, BEL), 0.5)  # its answer, if any
         self.write(b"V")
         answer += self.read_until(fence)
         assert answer.endswith(fence), f"no answer to V after {commands}: {answer!r}"
         return answer[: -len(fence)]
-
-    def read_answer(self, seconds=0.5):
-        """Up to a command's answer: a CR or a BEL, or nothing within `seconds`."""
-        data = b""
-        deadline = time.monotonic() + seconds
-        while not data.endswith((CR, BEL)) and time.monotonic() < deadline:
-            data += self.port.read(max(1, self.port.in_waiting))
-        return data
 
     def frame_line(self):
         return self.read_until(CR)
