@@ -15,9 +15,8 @@ slcan::SlcanAdapter::Setup SetupOf(const SimConfig& config) {
 } // namespace
 
 AdapterBus::AdapterBus(const SimConfig& config, const BusServices& services)
-    : LinkedBus(config, services,
-                std::make_unique<slcan::SlcanAdapter>(SetupOf(config), services.makeTransport)),
-      m_name(config.slcanPort.value_or("")), m_listenOnly(config.slcanListenOnly) {}
+    : LinkedBus(config, services, std::make_unique<slcan::SlcanAdapter>(SetupOf(config))),
+      m_listenOnly(config.slcanListenOnly) {}
 
 // Stamps never go back, received or the library's own.
 uint64_t AdapterBus::Clamp(uint64_t ns) {
@@ -32,11 +31,10 @@ bool AdapterBus::Forward(const CanFrame& frame) {
     if (!m_listenOnly) {
         return LinkedBus::Forward(frame);
     }
-    if (!m_listenOnlySaid && Services().log) {
+    if (!m_listenOnlySaid) {
         m_listenOnlySaid = true;
-        Services().log("slcan " + m_name +
-                       ": listening only (slcan_listen_only = 1): the library's frames are not "
-                       "sent, and counted");
+        Say("listening only (slcan_listen_only = 1): the library's frames are not sent, and "
+            "counted");
     }
     return false;
 }

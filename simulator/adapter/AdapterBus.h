@@ -32,7 +32,6 @@ class AdapterBus : public LinkedBus {
     uint64_t StampOwn(uint64_t nowNs) override { return Clamp(nowNs); }
     uint64_t Clamp(uint64_t ns);
 
-    const std::string m_name;
     const bool m_listenOnly;
     bool m_listenOnlySaid = false;
     uint64_t m_lastStampNs = 0;

@@ -46,7 +46,7 @@ struct BusServices {
     // What a real bus's link runs on, when given (a test's stand-in, a
     // benchmark's pseudo-terminal); else the system's (a TCP connection, the
     // COM port). The one seam between the real buses and the world.
-    std::function<std::unique_ptr<net::LinkTransport>()> makeTransport;
+    net::TransportMaker makeTransport;
 };
 
 // How the interface goes online: the rate its bit-timing word sets up, and

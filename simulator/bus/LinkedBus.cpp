@@ -5,12 +5,18 @@ namespace zarnsim {
 LinkedBus::LinkedBus(const SimConfig& config, const BusServices& services,
                      std::unique_ptr<LinkKind> kind)
     : m_services(services), m_kind(std::move(kind)),
-      m_runner(services.clock, services.log, *m_kind),
+      m_runner(services.clock, services.log, *m_kind, services.makeTransport),
       m_sequence(UnitAnswers(config.units),
                  [this](const std::vector<TimedFrame>& frames) { m_sink->SequenceDone(frames); }) {}
 
 LinkedBus::~LinkedBus() {
     Close();
+}
+
+void LinkedBus::Say(const std::string& text) const {
+    if (m_services.log) {
+        m_services.log(m_kind->Name() + ": " + text);
+    }
 }
 
 bool LinkedBus::Open(BusSink& sink) {

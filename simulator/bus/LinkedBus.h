@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "simulator/bus/LibraryBus.h"
@@ -54,8 +55,8 @@ class LinkedBus : public LibraryBus {
     // Hands a frame of the library's to the link; false when it cannot go
     // (the link's outbox full; a kind may refuse frames of its own).
     virtual bool Forward(const CanFrame& frame) { return m_exchange.Send(frame); }
-    // For the kind's own words.
-    const BusServices& Services() const { return m_services; }
+    // Says the kind's own words after the link's name: "slcan COM5: <text>".
+    void Say(const std::string& text) const;
     // From an Open that succeeded to Close.
     bool Linked() const { return m_linked; }
 

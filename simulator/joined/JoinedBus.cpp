@@ -15,11 +15,9 @@ Endpoint ServerOf(const SimConfig& config) {
 JoinedBus::JoinedBus(const SimConfig& config, const BusServices& services)
     : LinkedBus(config, services,
                 std::make_unique<socketcand::SocketcandClient>(
-                    services.clock,
-                    socketcand::SocketcandClient::Target{
-                        ServerOf(config).host, ServerOf(config).port, config.joinedBusName},
-                    services.makeTransport)),
-      m_where(ServerOf(config).host + ":" + std::to_string(ServerOf(config).port)) {}
+                    services.clock, socketcand::SocketcandClient::Target{ServerOf(config).host,
+                                                                         ServerOf(config).port,
+                                                                         config.joinedBusName})) {}
 
 JoinedBus::~JoinedBus() {
     Close();
@@ -30,11 +28,9 @@ void JoinedBus::Close() {
         return;
     }
     LinkedBus::Close();
-    if (m_stamps.StepsTaken() != 0 && Services().log) {
-        Services().log("socketcand " + m_where + ": the server's clock stepped " +
-                       std::to_string(m_stamps.StepsTaken()) +
-                       " times while joined; each time its frames were stamped anew from "
-                       "their arrival");
+    if (m_stamps.StepsTaken() != 0) {
+        Say("the server's clock stepped " + std::to_string(m_stamps.StepsTaken()) +
+            " times while joined; each time its frames were stamped anew from their arrival");
     }
 }
 
@@ -51,15 +47,11 @@ uint64_t JoinedBus::Stamp(const LinkFrame& frame) {
 // Once per connection: a server whose clock steps once often steps again
 // (it sets its time from the network).
 void JoinedBus::SayClockStep() {
-    if (!Services().log) {
-        return;
-    }
     const int64_t stepNs = m_stamps.LastStepNs();
     const uint64_t size =
         stepNs < 0 ? 0 - static_cast<uint64_t>(stepNs) : static_cast<uint64_t>(stepNs);
-    Services().log("socketcand " + m_where + ": the server's clock stepped " + SecondsText(size) +
-                   (stepNs < 0 ? " back" : " ahead") +
-                   "; its frames are stamped anew from their arrival");
+    Say("the server's clock stepped " + SecondsText(size) + (stepNs < 0 ? " back" : " ahead") +
+        "; its frames are stamped anew from their arrival");
 }
 
 } // namespace zarnsim

@@ -36,7 +36,6 @@ class JoinedBus : public LinkedBus {
     uint64_t StampOwn(uint64_t nowNs) override { return m_stamps.Own(nowNs); }
     void SayClockStep();
 
-    const std::string m_where; // "HOST:PORT", for what the bus says
     ServerStamps m_stamps;
     uint32_t m_steppedConnection = 0; // the connection whose clock step was said
 };

@@ -54,7 +54,7 @@ class SimulatedInterface : public ZarnApiCalls<SimStatus> {
     // end stopped in a call or a hand-over would).
     void RunLocked(const std::function<void()>& call);
     // What the real buses opened from now on run on (Simulator::UseLinkTransport).
-    void UseLinkTransport(std::function<std::unique_ptr<net::LinkTransport>()> make) {
+    void UseLinkTransport(net::TransportMaker make) {
         std::lock_guard<std::mutex> hold(m_lock);
         m_sim.UseLinkTransport(std::move(make));
     }

@@ -80,7 +80,7 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     }
     // What the real buses opened from now on run on (a benchmark's
     // pseudo-terminal); the system's when empty.
-    void UseLinkTransport(std::function<std::unique_ptr<net::LinkTransport>()> make) {
+    void UseLinkTransport(net::TransportMaker make) {
         m_makeTransport = std::move(make);
     }
     // Brings the bus up to the clock's time without a fetch.
@@ -107,7 +107,7 @@ class Simulator : public ZarnApiCalls<SimStatus>, private BusSink {
     Clock m_unixClock;
     Log m_log;
     std::function<void()> m_wakeBus;
-    std::function<std::unique_ptr<net::LinkTransport>()> m_makeTransport;
+    net::TransportMaker m_makeTransport;
     WallClockTie m_wallTie;
     ConfigSource m_configSource;
     ToolsAccess* m_tools;

@@ -254,8 +254,9 @@ void LinkRunner::Loop::End() {
                  " lost as the library's queue was full");
 }
 
-LinkRunner::LinkRunner(Clock clock, Log log, LinkKind& kind)
-    : m_clock(std::move(clock)), m_log(std::move(log)), m_kind(kind) {}
+LinkRunner::LinkRunner(Clock clock, Log log, LinkKind& kind, net::TransportMaker makeTransport)
+    : m_clock(std::move(clock)), m_log(std::move(log)), m_kind(kind),
+      m_makeTransport(std::move(makeTransport)) {}
 
 LinkRunner::~LinkRunner() {
     Stop();
@@ -271,7 +272,7 @@ bool LinkRunner::Start(LinkExchange& exchange) {
     Stop();
     const uint64_t openNs = m_kind.OpenNs();
     const uint64_t openEndNs = m_clock() + openNs;
-    m_transport = m_kind.MakeTransport();
+    m_transport = m_makeTransport ? m_makeTransport() : m_kind.MakeTransport();
     const std::string notReady = m_transport->Prepare();
     if (!notReady.empty()) {
         Say(notReady);

@@ -37,7 +37,8 @@ class LinkRunner {
     // At least this often the transport is asked whether it is still there.
     static constexpr uint64_t kAliveCheckNs = 1'000'000'000;
 
-    LinkRunner(Clock clock, Log log, LinkKind& kind);
+    // On the kind's transport unless `makeTransport` is given.
+    LinkRunner(Clock clock, Log log, LinkKind& kind, net::TransportMaker makeTransport = {});
     ~LinkRunner();
     LinkRunner(const LinkRunner&) = delete;
     LinkRunner& operator=(const LinkRunner&) = delete;
@@ -54,6 +55,7 @@ class LinkRunner {
     Clock m_clock;
     Log m_log;
     LinkKind& m_kind;
+    net::TransportMaker m_makeTransport;
     std::unique_ptr<net::LinkTransport> m_transport; // from Start to Stop
     LinkExchange* m_exchange = nullptr;              // from Start to Stop
     net::LibraryThread m_thread;

@@ -8,10 +8,8 @@
 namespace zarnsim::net {
 
 bool LookUpHost(const std::string& host, uint32_t& ipv4) {
-#ifdef _WIN32
-    WSADATA data;
-    const bool started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-#endif
+    SocketsInUse sockets;
+    sockets.Start();
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -24,11 +22,7 @@ bool LookUpHost(const std::string& host, uint32_t& ipv4) {
     if (result != nullptr) {
         freeaddrinfo(result);
     }
-#ifdef _WIN32
-    if (started) {
-        WSACleanup();
-    }
-#endif
+    sockets.End();
     return found;
 }
 

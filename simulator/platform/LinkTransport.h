@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zarnsim::net {
@@ -60,5 +61,9 @@ class LinkTransport {
     // From any thread: the Wait under way (or the next) returns Woken.
     virtual void Wake() = 0;
 };
+
+// Makes a link's transport in place of the kind's own: a test's stand-in,
+// or a benchmark's.
+using TransportMaker = std::function<std::unique_ptr<LinkTransport>()>;
 
 } // namespace zarnsim::net

@@ -133,8 +133,7 @@ void TcpTransport::Close() {
         CloseSocket(m_socket);
         m_socket = kNoSocket;
     }
-    m_piece.clear();
-    m_written = 0;
+    m_out.Clear();
 }
 
 TcpTransport::Seen TcpTransport::Select(uint64_t waitNs, bool connecting) {
@@ -182,7 +181,7 @@ LinkTransport::Event TcpTransport::Wait(uint64_t waitNs) {
         return Event::Failed;
     }
     // A write under way goes on as the socket takes it.
-    if (seen.writable && !Flush()) {
+    if (seen.writable && !Flush([](std::string&) { return false; })) {
         return Event::Failed;
     }
     if (seen.readable) {
@@ -211,28 +210,22 @@ bool TcpTransport::Write(const char* data, size_t size) {
         Fail("the connection broke");
         return false;
     }
-    m_piece.assign(data, size);
-    m_written = 0;
-    return Flush();
-}
-
-// Writes what the socket takes without blocking.
-bool TcpTransport::Flush() {
-    while (m_written < m_piece.size()) {
-        const int sent =
-            static_cast<int>(send(m_socket, m_piece.data() + m_written,
-                                  static_cast<int>(m_piece.size() - m_written), kSendFlags));
-        if (sent > 0) {
-            m_written += static_cast<size_t>(sent);
-        } else if (sent < 0 && LastCallWouldBlock()) {
-            return true;
-        } else {
-            Fail("the connection broke");
+    bool given = false;
+    return Flush([&](std::string& piece) {
+        if (given) {
             return false;
         }
+        piece.assign(data, size);
+        given = true;
+        return true;
+    });
+}
+
+bool TcpTransport::Flush(const PendingWrite::NextPiece& next) {
+    if (!m_out.Flush(m_socket, next)) {
+        Fail("the connection broke");
+        return false;
     }
-    m_piece.clear();
-    m_written = 0;
     return true;
 }
 

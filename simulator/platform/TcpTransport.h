@@ -18,6 +18,7 @@
 
 #include "simulator/platform/HostLookUp.h"
 #include "simulator/platform/LinkTransport.h"
+#include "simulator/platform/PendingWrite.h"
 #include "simulator/platform/Sockets.h"
 #include "simulator/platform/WakeSocket.h"
 
@@ -43,7 +44,7 @@ class TcpTransport : public LinkTransport {
     void Close() override;
     Event Wait(uint64_t waitNs) override;
     int Read(char* buffer, size_t size) override;
-    bool ReadyToWrite() const override { return m_written == m_piece.size(); }
+    bool ReadyToWrite() const override { return m_out.Idle(); }
     bool Write(const char* data, size_t size) override;
     bool Alive() override { return m_socket != kNoSocket; }
     const std::string& FailReason() const override { return m_failReason; }
@@ -61,7 +62,8 @@ class TcpTransport : public LinkTransport {
         bool woken = false;
     };
     Seen Select(uint64_t waitNs, bool connecting);
-    bool Flush();
+    // Writes what the socket takes without blocking, then `next`'s piece.
+    bool Flush(const PendingWrite::NextPiece& next);
     void Fail(std::string reason);
 
     Clock m_clock;
@@ -74,8 +76,7 @@ class TcpTransport : public LinkTransport {
     uint32_t m_address = 0;               // network order
     std::shared_ptr<HostLookUp> m_lookup; // a name looked up again, while down
     Socket m_socket = kNoSocket;
-    std::string m_piece; // what a write left to go out
-    size_t m_written = 0;
+    PendingWrite m_out; // what a write left to go out
     std::string m_failReason;
 };
 

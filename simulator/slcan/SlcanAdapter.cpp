@@ -6,13 +6,9 @@
 
 namespace zarnsim::slcan {
 
-SlcanAdapter::SlcanAdapter(Setup setup, TransportMaker makeTransport)
-    : m_setup(std::move(setup)), m_makeTransport(std::move(makeTransport)) {}
+SlcanAdapter::SlcanAdapter(Setup setup) : m_setup(std::move(setup)) {}
 
 std::unique_ptr<net::LinkTransport> SlcanAdapter::MakeTransport() {
-    if (m_makeTransport) {
-        return m_makeTransport();
-    }
     return net::MakeSerialTransport(m_setup.path, m_setup.baud);
 }
 

@@ -23,8 +23,6 @@ namespace zarnsim::slcan {
 
 class SlcanAdapter : public LinkKind {
   public:
-    using TransportMaker = std::function<std::unique_ptr<net::LinkTransport>()>;
-
     struct Setup {
         std::string name; // "COM5", as configured, for what is said
         std::string path; // what opens it: "\\.\COM5"
@@ -33,9 +31,8 @@ class SlcanAdapter : public LinkKind {
         bool listenOnly = false;
     };
 
-    // On the system's serial port unless `makeTransport` is given (a test's
-    // stand-in, for faults a port cannot be made to show).
-    explicit SlcanAdapter(Setup setup, TransportMaker makeTransport = {});
+    // On the system's serial port.
+    explicit SlcanAdapter(Setup setup);
 
     std::string Name() const override { return "slcan " + m_setup.name; }
     std::string LossText(const std::string& reason) const override {
@@ -53,7 +50,6 @@ class SlcanAdapter : public LinkKind {
 
   private:
     const Setup m_setup;
-    TransportMaker m_makeTransport;
     std::vector<std::string> m_summaries;
 };
 

@@ -4,16 +4,11 @@
 
 namespace zarnsim::socketcand {
 
-SocketcandClient::SocketcandClient(Clock clock, Target target, TransportMaker makeTransport,
-                                   net::Resolver resolve)
+SocketcandClient::SocketcandClient(Clock clock, Target target, net::Resolver resolve)
     : m_clock(std::move(clock)), m_target(std::move(target)),
-      m_where(m_target.host + ":" + std::to_string(m_target.port)),
-      m_makeTransport(std::move(makeTransport)), m_resolve(std::move(resolve)) {}
+      m_where(m_target.host + ":" + std::to_string(m_target.port)), m_resolve(std::move(resolve)) {}
 
 std::unique_ptr<net::LinkTransport> SocketcandClient::MakeTransport() {
-    if (m_makeTransport) {
-        return m_makeTransport();
-    }
     return std::make_unique<net::TcpTransport>(
         m_clock, net::TcpTransport::Target{m_target.host, m_target.port}, m_resolve);
 }

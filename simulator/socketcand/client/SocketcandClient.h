@@ -25,7 +25,6 @@ namespace zarnsim::socketcand {
 class SocketcandClient : public LinkKind {
   public:
     using Clock = std::function<uint64_t()>; // the library's clock, nanoseconds
-    using TransportMaker = std::function<std::unique_ptr<net::LinkTransport>()>;
 
     // The server and the bus to open on it.
     struct Target {
@@ -34,11 +33,9 @@ class SocketcandClient : public LinkKind {
         std::string bus;
     };
 
-    // Over a TCP connection to the target unless `makeTransport` is given
-    // (a test's stand-in); `resolve` looks host names up (the system's
-    // unless given).
-    SocketcandClient(Clock clock, Target target, TransportMaker makeTransport = {},
-                     net::Resolver resolve = {});
+    // Over a TCP connection to the target; `resolve` looks host names up
+    // (the system's unless given).
+    SocketcandClient(Clock clock, Target target, net::Resolver resolve = {});
 
     std::string Name() const override { return "socketcand " + m_where; }
     std::string LossText(const std::string& reason) const override {
@@ -54,7 +51,6 @@ class SocketcandClient : public LinkKind {
     Clock m_clock;
     const Target m_target;
     const std::string m_where; // "HOST:PORT" as configured
-    TransportMaker m_makeTransport;
     net::Resolver m_resolve;
     ClientTally m_tally;
 };

@@ -321,7 +321,7 @@ TEST(SocketcandClient, AServerThatGoesAwayIsJoinedAgain) {
 // over, what it says.
 struct ClientOnly {
     explicit ClientOnly(socketcand::SocketcandClient::Target target, net::Resolver resolve = {})
-        : kind(SteadyNs, std::move(target), {}, std::move(resolve)),
+        : kind(SteadyNs, std::move(target), std::move(resolve)),
           client(
               SteadyNs, [this](const std::string& s) { said.Add(s); }, kind) {
         exchange.SetAccepting(true);

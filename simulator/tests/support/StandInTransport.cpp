@@ -168,7 +168,7 @@ int FarEnd::TransportsAlive() {
     return m_alive;
 }
 
-std::function<std::unique_ptr<net::LinkTransport>()> FarEnd::Maker() {
+net::TransportMaker FarEnd::Maker() {
     std::shared_ptr<FarEnd> self = shared_from_this();
     return [self] { return std::make_unique<StandInTransport>(self); };
 }

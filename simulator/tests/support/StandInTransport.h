@@ -6,10 +6,11 @@
 // an open refused, unplugged (reads fail, opens fail until plugged again), or
 // taking no bytes (each write blocks until its wait runs out).
 //
-//   auto far = std::make_shared<FarEnd>();
-//   far->answer = SocketcandServerAnswers;   // "< hi >" first, "< ok >" to open and rawmode
-//   JoinedBus bus(config, services, far->Maker());
-//   far->Send("< frame 123 1.5 AA >");  far->Written() -> "< open can0 >< rawmode >"
+//   auto peer = std::make_shared<FarEnd>();
+//   peer->answer = SocketcandServerAnswers;   // "< hi >" first, "< ok >" to open and rawmode
+//   services.makeTransport = peer->Maker();
+//   JoinedBus bus(config, services);
+//   peer->Send("< frame 123 1.5 AA >");  peer->Written() -> "< open can0 >< rawmode >"
 #pragma once
 
 #include <condition_variable>
@@ -46,7 +47,7 @@ class FarEnd : public std::enable_shared_from_this<FarEnd> {
     // Transports made and not yet destroyed: none once the link is gone.
     int TransportsAlive();
 
-    std::function<std::unique_ptr<net::LinkTransport>()> Maker();
+    net::TransportMaker Maker();
 
   private:
     friend class StandInTransport;
