@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 #include "base/CanFrame.h"
@@ -62,25 +61,18 @@ class LinkExchange {
     HandOver<LinkFrame> m_inbox{kInboxCapacity};
     HandOver<LinkOutgoing> m_outbox{kOutboxCapacity, true};
     std::atomic<LinkChannel> m_channel{LinkChannel::Closed};
-    std::mutex m_wakeLock;
-    std::function<void()> m_linkWake;
 };
 
 inline void LinkExchange::SetLinkWake(std::function<void()> wake) {
-    m_outbox.SetWake(wake);
-    std::lock_guard<std::mutex> hold(m_wakeLock);
-    m_linkWake = std::move(wake);
+    m_outbox.SetWake(std::move(wake));
 }
 
+// A change that does not fit needs no wake of its own: a full outbox woke
+// the link when its first item came, and the link reads WantedChannel after
+// it takes the outbox.
 inline void LinkExchange::WantChannel(LinkChannel channel) {
-    if (m_channel.exchange(channel) == channel ||
-        m_outbox.Put(LinkOutgoing{true, CanFrame{}, channel})) {
-        return;
-    }
-    // A full outbox has woken the link already; it reads the wish anyway.
-    std::lock_guard<std::mutex> hold(m_wakeLock);
-    if (m_linkWake) {
-        m_linkWake();
+    if (m_channel.exchange(channel) != channel) {
+        m_outbox.Put(LinkOutgoing{true, CanFrame{}, channel});
     }
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace zarnsim::net {
 
@@ -52,14 +53,26 @@ class LinkTransport {
     // Whether the link still answers for its state: an unplugged USB
     // adapter's reads may just time out.
     virtual bool Alive() = 0;
-    // How the link failed, for "connection lost (<reason>)".
-    virtual const std::string& FailReason() const = 0;
+    // How the link failed, for "connection lost (<reason>)": the first
+    // reason since the last Open.
+    const std::string& FailReason() const { return m_failReason; }
     // Faults the link met but lived through (a serial port's overruns), for
     // the summary at the end: "" when none, else ", 2 port overruns".
     virtual std::string FaultsText() const { return ""; }
 
     // From any thread: the Wait under way (or the next) returns Woken.
     virtual void Wake() = 0;
+
+  protected:
+    void Fail(std::string reason) {
+        if (m_failReason.empty()) {
+            m_failReason = std::move(reason);
+        }
+    }
+    void ClearFailure() { m_failReason.clear(); }
+
+  private:
+    std::string m_failReason;
 };
 
 // Makes a link's transport in place of the kind's own: a test's stand-in,

@@ -82,7 +82,7 @@ class WindowsSerialTransport : public LinkTransport {
 
     std::string Open(uint64_t, uint64_t, const StopAsked&) override {
         Close();
-        m_failReason.clear();
+        ClearFailure();
         m_port = CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
         if (m_port == INVALID_HANDLE_VALUE) {
@@ -242,7 +242,6 @@ class WindowsSerialTransport : public LinkTransport {
         return CheckErrors(status);
     }
 
-    const std::string& FailReason() const override { return m_failReason; }
     std::string FaultsText() const override { return m_errors.Text(); }
     void Wake() override { SetEvent(m_wake); }
 
@@ -313,12 +312,6 @@ class WindowsSerialTransport : public LinkTransport {
         return true;
     }
 
-    void Fail(std::string reason) {
-        if (m_failReason.empty()) {
-            m_failReason = std::move(reason);
-        }
-    }
-
     static constexpr DWORD kReadPatienceMs = 1000;
     static constexpr ULONGLONG kGatherMs = 10;
 
@@ -334,7 +327,6 @@ class WindowsSerialTransport : public LinkTransport {
     bool m_haveFirst = false;
     ULONGLONG m_gatherUntilMs = 0; // the next read waits until then
     PortErrors m_errors;
-    std::string m_failReason;
 };
 
 #else
@@ -371,7 +363,7 @@ class PosixSerialTransport : public LinkTransport {
 
     std::string Open(uint64_t, uint64_t, const StopAsked&) override {
         Close();
-        m_failReason.clear();
+        ClearFailure();
         m_fd = open(m_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (m_fd < 0) {
             const int error = errno;
@@ -463,21 +455,13 @@ class PosixSerialTransport : public LinkTransport {
         return alive;
     }
 
-    const std::string& FailReason() const override { return m_failReason; }
     void Wake() override { m_wake.Wake(); }
 
   private:
-    void Fail(std::string reason) {
-        if (m_failReason.empty()) {
-            m_failReason = std::move(reason);
-        }
-    }
-
     const std::string m_path;
     const uint32_t m_baud;
     int m_fd = -1;
     WakeSocket m_wake;
-    std::string m_failReason;
 };
 
 #endif

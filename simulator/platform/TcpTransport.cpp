@@ -85,7 +85,7 @@ std::string TcpTransport::FindAddress(uint64_t nowNs, uint64_t deadlineNs) {
 
 std::string TcpTransport::Open(uint64_t nowNs, uint64_t deadlineNs, const StopAsked& stopAsked) {
     Close();
-    m_failReason.clear();
+    ClearFailure();
     const std::string noAddress = FindAddress(nowNs, deadlineNs);
     if (!noAddress.empty()) {
         return noAddress;
@@ -227,12 +227,6 @@ bool TcpTransport::Flush(const PendingWrite::NextPiece& next) {
         return false;
     }
     return true;
-}
-
-void TcpTransport::Fail(std::string reason) {
-    if (m_failReason.empty()) {
-        m_failReason = std::move(reason);
-    }
 }
 
 } // namespace zarnsim::net

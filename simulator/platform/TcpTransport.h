@@ -47,7 +47,6 @@ class TcpTransport : public LinkTransport {
     bool ReadyToWrite() const override { return m_out.Idle(); }
     bool Write(const char* data, size_t size) override;
     bool Alive() override { return m_socket != kNoSocket; }
-    const std::string& FailReason() const override { return m_failReason; }
     void Wake() override { m_wake.Wake(); }
 
   private:
@@ -64,7 +63,6 @@ class TcpTransport : public LinkTransport {
     Seen Select(uint64_t waitNs, bool connecting);
     // Writes what the socket takes without blocking, then `next`'s piece.
     bool Flush(const PendingWrite::NextPiece& next);
-    void Fail(std::string reason);
 
     Clock m_clock;
     const Target m_target;
@@ -77,7 +75,6 @@ class TcpTransport : public LinkTransport {
     std::shared_ptr<HostLookUp> m_lookup; // a name looked up again, while down
     Socket m_socket = kNoSocket;
     PendingWrite m_out; // what a write left to go out
-    std::string m_failReason;
 };
 
 } // namespace zarnsim::net

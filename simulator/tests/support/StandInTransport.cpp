@@ -23,7 +23,7 @@ class StandInTransport : public net::LinkTransport {
 
     std::string Open(uint64_t, uint64_t, const StopAsked&) override {
         std::lock_guard<std::mutex> hold(m_peer->m_lock);
-        m_failReason.clear();
+        ClearFailure();
         if (m_peer->m_unplugged) {
             return "the port does not exist";
         }
@@ -52,7 +52,7 @@ class StandInTransport : public net::LinkTransport {
             return Event::Woken;
         }
         if (m_open && m_peer->m_unplugged) {
-            m_failReason = "a read failed";
+            Fail("a read failed");
             return Event::Failed;
         }
         return m_open && !m_peer->m_toRead.empty() ? Event::Readable : Event::TimedOut;
@@ -60,7 +60,7 @@ class StandInTransport : public net::LinkTransport {
     int Read(char* buffer, size_t size) override {
         std::lock_guard<std::mutex> hold(m_peer->m_lock);
         if (m_peer->m_unplugged) {
-            m_failReason = "a read failed";
+            Fail("a read failed");
             return -1;
         }
         const size_t got = std::min(size, m_peer->m_toRead.size());
@@ -76,12 +76,12 @@ class StandInTransport : public net::LinkTransport {
             m_peer->m_changed.wait_for(hold, std::chrono::milliseconds(net::kWriteWaitMs),
                                        [&] { return !m_peer->m_takesNoBytes; });
             if (m_peer->m_takesNoBytes) {
-                m_failReason = "a write did not go out in time";
+                Fail("a write did not go out in time");
                 return false;
             }
         }
         if (m_peer->m_unplugged) {
-            m_failReason = "a write failed";
+            Fail("a write failed");
             return false;
         }
         const std::string piece(data, size);
@@ -95,11 +95,10 @@ class StandInTransport : public net::LinkTransport {
     bool Alive() override {
         std::lock_guard<std::mutex> hold(m_peer->m_lock);
         if (m_peer->m_unplugged) {
-            m_failReason = "the port no longer answers";
+            Fail("the port no longer answers");
         }
         return !m_peer->m_unplugged;
     }
-    const std::string& FailReason() const override { return m_failReason; }
     void Wake() override {
         std::lock_guard<std::mutex> hold(m_peer->m_lock);
         m_woken = true;
@@ -110,7 +109,6 @@ class StandInTransport : public net::LinkTransport {
     std::shared_ptr<FarEnd> m_peer;
     bool m_open = false;
     bool m_woken = false;
-    std::string m_failReason;
 };
 
 void FarEnd::Send(const std::string& bytes) {
