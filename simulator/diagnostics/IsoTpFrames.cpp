@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ByteOrder.h"
 #include "simulator/diagnostics/DiagnosticTime.h"
 
 namespace zarnsim::diag {
@@ -68,9 +69,7 @@ std::optional<IsoTpPdu> ReadIsoTpFrame(const CanFrame& frame) {
             return pdu;
         }
         // The escape: a 32-bit length, meant for messages beyond 4095 bytes.
-        const uint32_t escaped = (static_cast<uint32_t>(data[2]) << 24) |
-                                 (static_cast<uint32_t>(data[3]) << 16) |
-                                 (static_cast<uint32_t>(data[4]) << 8) | data[5];
+        const uint32_t escaped = GetU32BE(data + 2);
         if (escaped <= kMaxIsoTpMessage) {
             return std::nullopt;
         }
