@@ -4,12 +4,6 @@
 
 namespace zarnsim::diag {
 
-namespace {
-constexpr size_t kFirstFramePayload = 6;
-constexpr size_t kConsecutivePayload = 7;
-constexpr size_t kSinglePayload = 7;
-} // namespace
-
 IsoTpEndpoint::IsoTpEndpoint(const IsoTpSettings& settings) : m_settings(settings) {}
 
 void IsoTpEndpoint::Reset() {
