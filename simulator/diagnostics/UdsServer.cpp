@@ -38,10 +38,6 @@ UdsOutcome Negative(uint8_t service, uint8_t code) {
     return Answer(NegativeAnswer(service, code));
 }
 
-uint8_t Positive(uint8_t service) {
-    return static_cast<uint8_t>(service + sid::kPositiveOffset);
-}
-
 // The negative answers a functional request never gets (ISO 14229-1): the
 // units that cannot help stay silent instead of all saying so at once.
 bool SilentToFunctional(const std::vector<uint8_t>& answer) {
