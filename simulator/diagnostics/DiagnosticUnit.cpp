@@ -24,12 +24,9 @@ DiagnosticUnit::DiagnosticUnit(const UnitSettings& settings, FaultMemory& faults
 
 void DiagnosticUnit::Start(uint64_t nowNs) {
     m_endpoint.Reset();
-    m_queue.clear();
-    m_inEndpoint.reset();
-    m_exchangeOpen = false;
-    m_resetAfterAnswer = false;
-    m_silent = false;
+    DropAnswers();
     m_server.Reset();
+    m_silent = false;
     if (m_obd) {
         m_obd->Start(nowNs);
     }
@@ -81,12 +78,9 @@ void DiagnosticUnit::RequestReceived(const std::vector<uint8_t>& request, Addres
         return;
     }
     if (m_exchangeOpen) {
-        // A tester that asks again while an answer goes out has given up on it.
-        m_endpoint.StopSending();
-        m_inEndpoint.reset();
-        m_queue.clear();
-        m_exchangeOpen = false;
-        m_resetAfterAnswer = false;
+        // A tester that asks again while an answer goes out has given up on
+        // it. Only the sending stops: a physical request may be arriving.
+        DropAnswers();
     }
     UdsOutcome outcome = m_server.Handle(request, addressing, endNs);
     if (!outcome.answer) {
@@ -164,12 +158,17 @@ void DiagnosticUnit::ExchangeEnded(uint64_t nowNs) {
     }
 }
 
-void DiagnosticUnit::BeginSilence(uint64_t nowNs) {
-    m_endpoint.Reset();
+void DiagnosticUnit::DropAnswers() {
+    m_endpoint.StopSending();
     m_queue.clear();
     m_inEndpoint.reset();
     m_exchangeOpen = false;
     m_resetAfterAnswer = false;
+}
+
+void DiagnosticUnit::BeginSilence(uint64_t nowNs) {
+    m_endpoint.Reset();
+    DropAnswers();
     m_server.Reset();
     m_silent = true;
     m_silentUntilNs = nowNs + kResetSilenceNs;

@@ -84,6 +84,9 @@ class DiagnosticUnit {
     void CheckSendEnded(uint64_t nowNs);
     void MessageEnded(uint64_t endNs);
     void ExchangeEnded(uint64_t nowNs);
+    // Drops the answers under way and waiting, and their exchange; what the
+    // endpoint receives goes on.
+    void DropAnswers();
     void BeginSilence(uint64_t nowNs);
     // Working on a request whose final answer is not yet due.
     bool Working(uint64_t nowNs) const;

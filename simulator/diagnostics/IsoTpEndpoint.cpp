@@ -4,12 +4,6 @@
 
 namespace zarnsim::diag {
 
-namespace {
-constexpr size_t kFirstFramePayload = 6;
-constexpr size_t kConsecutivePayload = 7;
-constexpr size_t kSinglePayload = 7;
-} // namespace
-
 IsoTpEndpoint::IsoTpEndpoint(const IsoTpSettings& settings) : m_settings(settings) {}
 
 void IsoTpEndpoint::Reset() {
@@ -28,7 +22,6 @@ void IsoTpEndpoint::Send(const std::vector<uint8_t>& message, uint64_t readyNs) 
     m_sentBytes = 0;
     m_sequence = 0;
     m_waits = 0;
-    m_consecutiveSent = false;
     m_flowDeadlineNs = kNoTimeNs;
     m_sendReadyNs = readyNs;
     m_sendState = SendState::FrameReady;
@@ -94,13 +87,12 @@ bool IsoTpEndpoint::FrameSent(uint64_t endNs) {
     }
     m_sentBytes += std::min(m_message.size() - m_sentBytes, kConsecutivePayload);
     m_sequence = static_cast<uint8_t>((m_sequence + 1) & 0x0F);
-    m_consecutiveSent = true;
     m_lastConsecutiveEndNs = endNs;
     if (m_sentBytes >= m_message.size()) {
         StopSending();
         return true;
     }
-    if (m_blockLimited && --m_blockLeft == 0) {
+    if (m_blockLeft != 0 && --m_blockLeft == 0) {
         m_sendState = SendState::AwaitingFlow;
         m_flowDeadlineNs = endNs + kTimeoutNs;
         m_sendReadyNs = kNoTimeNs;
@@ -119,14 +111,15 @@ void IsoTpEndpoint::FlowControlReceived(const IsoTpPdu& pdu, uint64_t endNs) {
     switch (pdu.status) {
     case FlowStatus::ContinueToSend:
         m_waits = 0;
-        m_blockLimited = pdu.blockSize != 0;
         m_blockLeft = pdu.blockSize;
         m_separationNs = SeparationTimeNs(pdu.stMinByte);
         m_flowDeadlineNs = kNoTimeNs;
         m_sendState = SendState::FrameReady;
-        // A new block keeps the separation from the last frame of the one before.
-        m_sendReadyNs =
-            m_consecutiveSent ? std::max(endNs, m_lastConsecutiveEndNs + m_separationNs) : endNs;
+        // A new block keeps the separation from the last frame of the one
+        // before; beyond the first frame's bytes, a consecutive frame went out.
+        m_sendReadyNs = m_sentBytes > kFirstFramePayload
+                            ? std::max(endNs, m_lastConsecutiveEndNs + m_separationNs)
+                            : endNs;
         BuildConsecutiveFrame();
         return;
     case FlowStatus::Wait:

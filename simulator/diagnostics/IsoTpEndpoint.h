@@ -94,13 +94,11 @@ class IsoTpEndpoint {
     std::vector<uint8_t> m_message;
     size_t m_sentBytes = 0;
     uint8_t m_sequence = 0;
-    bool m_blockLimited = false;
-    unsigned m_blockLeft = 0;
+    unsigned m_blockLeft = 0; // frames left in the tester's block; 0: no limit
     uint64_t m_separationNs = 0;
     unsigned m_waits = 0;
     uint64_t m_sendReadyNs = kNoTimeNs;
     uint64_t m_flowDeadlineNs = kNoTimeNs;
-    bool m_consecutiveSent = false; // since the first frame
     uint64_t m_lastConsecutiveEndNs = 0;
     CanFrame m_sendFrame;
 

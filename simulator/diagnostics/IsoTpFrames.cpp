@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ByteOrder.h"
 #include "simulator/diagnostics/DiagnosticTime.h"
 
 namespace zarnsim::diag {
@@ -43,7 +44,7 @@ std::optional<IsoTpPdu> ReadIsoTpFrame(const CanFrame& frame) {
     switch (data[0] >> 4) {
     case 0x0: { // single frame; length 0 is CAN FD's escape, not classic CAN's
         const uint8_t size = data[0] & 0x0F;
-        if (size == 0 || size > 7 || length < 1u + size) {
+        if (size == 0 || size > kSinglePayload || length < 1u + size) {
             return std::nullopt;
         }
         pdu.kind = IsoTpKind::Single;
@@ -59,18 +60,16 @@ std::optional<IsoTpPdu> ReadIsoTpFrame(const CanFrame& frame) {
         pdu.kind = IsoTpKind::First;
         const uint32_t size = static_cast<uint32_t>(((data[0] & 0x0F) << 8) | data[1]);
         if (size != 0) {
-            if (size < 8) {
+            if (size <= kSinglePayload) {
                 return std::nullopt; // a single frame's length
             }
             pdu.messageLength = size;
             pdu.payload = data + 2;
-            pdu.payloadSize = 6;
+            pdu.payloadSize = kFirstFramePayload;
             return pdu;
         }
         // The escape: a 32-bit length, meant for messages beyond 4095 bytes.
-        const uint32_t escaped = (static_cast<uint32_t>(data[2]) << 24) |
-                                 (static_cast<uint32_t>(data[3]) << 16) |
-                                 (static_cast<uint32_t>(data[4]) << 8) | data[5];
+        const uint32_t escaped = GetU32BE(data + 2);
         if (escaped <= kMaxIsoTpMessage) {
             return std::nullopt;
         }
@@ -115,7 +114,7 @@ CanFrame SingleFrame(uint32_t id, const uint8_t* payload, size_t size,
                      std::optional<uint8_t> padding) {
     CanFrame frame = Frame(id);
     frame.data[0] = static_cast<uint8_t>(size & 0x0F);
-    Fill(frame, 1, payload, std::min<size_t>(size, 7), padding);
+    Fill(frame, 1, payload, std::min(size, kSinglePayload), padding);
     return frame;
 }
 
@@ -123,7 +122,7 @@ CanFrame FirstFrame(uint32_t id, const uint8_t* payload, size_t size) {
     CanFrame frame = Frame(id);
     frame.data[0] = static_cast<uint8_t>(0x10 | ((size >> 8) & 0x0F));
     frame.data[1] = static_cast<uint8_t>(size & 0xFF);
-    Fill(frame, 2, payload, 6, std::nullopt);
+    Fill(frame, 2, payload, kFirstFramePayload, std::nullopt);
     return frame;
 }
 
@@ -131,7 +130,7 @@ CanFrame ConsecutiveFrame(uint32_t id, uint8_t sn, const uint8_t* payload, size_
                           std::optional<uint8_t> padding) {
     CanFrame frame = Frame(id);
     frame.data[0] = static_cast<uint8_t>(0x20 | (sn & 0x0F));
-    Fill(frame, 1, payload, std::min<size_t>(size, 7), padding);
+    Fill(frame, 1, payload, std::min(size, kConsecutivePayload), padding);
     return frame;
 }
 

@@ -20,6 +20,10 @@ namespace zarnsim::diag {
 
 // The longest message a 12-bit first-frame length can announce.
 constexpr size_t kMaxIsoTpMessage = 4095;
+// The message bytes each kind of frame carries at most.
+constexpr size_t kSinglePayload = 7;
+constexpr size_t kFirstFramePayload = 6;
+constexpr size_t kConsecutivePayload = 7;
 
 enum class IsoTpKind : uint8_t { Single, First, Consecutive, FlowControl };
 

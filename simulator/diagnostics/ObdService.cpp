@@ -44,7 +44,7 @@ EngineReadings EngineAt(uint64_t runningNs) {
 std::optional<std::vector<uint8_t>> ObdService::Handle(const std::vector<uint8_t>& request,
                                                        uint64_t nowNs) {
     const uint8_t mode = request.at(0);
-    const uint8_t positive = static_cast<uint8_t>(mode + sid::kPositiveOffset);
+    const uint8_t positive = Positive(mode);
     switch (mode) {
     case kCurrentData:
         return CurrentData(request, nowNs);
@@ -80,7 +80,7 @@ std::optional<std::vector<uint8_t>> ObdService::CurrentData(const std::vector<ui
     }
     const EngineReadings engine = EngineAt(nowNs >= m_startNs ? nowNs - m_startNs : 0);
     const size_t stored = m_faults.StoredCodes().size();
-    std::vector<uint8_t> answer = {kCurrentData + sid::kPositiveOffset};
+    std::vector<uint8_t> answer = {Positive(kCurrentData)};
     for (size_t i = 1; i < request.size(); ++i) {
         const uint8_t pid = request[i];
         answer.push_back(pid);
@@ -119,7 +119,7 @@ ObdService::VehicleInformation(const std::vector<uint8_t>& request) const {
     if (request.size() != 2) {
         return NegativeAnswer(kVehicleInformation, nrc::kIncorrectLengthOrFormat);
     }
-    const uint8_t positive = kVehicleInformation + sid::kPositiveOffset;
+    const uint8_t positive = Positive(kVehicleInformation);
     switch (request[1]) {
     case kPidsSupported:
         return std::vector<uint8_t>{positive, kPidsSupported, 0x40, 0x00, 0x00, 0x00};

@@ -30,6 +30,11 @@ constexpr uint8_t kSubFunctionNotSupportedInSession = 0x7E;
 constexpr uint8_t kServiceNotSupportedInSession = 0x7F;
 } // namespace nrc
 
+// The service of a positive answer: 22 -> 62.
+constexpr uint8_t Positive(uint8_t service) {
+    return static_cast<uint8_t>(service + sid::kPositiveOffset);
+}
+
 // {7F, service, code}
 inline std::vector<uint8_t> NegativeAnswer(uint8_t service, uint8_t code) {
     return {sid::kNegativeResponse, service, code};

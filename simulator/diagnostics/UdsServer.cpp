@@ -1,5 +1,7 @@
 #include "simulator/diagnostics/UdsServer.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 #include "simulator/diagnostics/IsoTpFrames.h"
@@ -17,6 +19,7 @@ constexpr uint16_t kSoftwareVersionDid = 0xF195;
 
 constexpr uint8_t kHardReset = 0x01;
 constexpr uint8_t kSoftReset = 0x03;
+constexpr uint8_t kZeroSubFunction = 0x00; // TesterPresent's only one
 
 constexpr uint8_t kNumberOfDtcByStatusMask = 0x01;
 constexpr uint8_t kDtcByStatusMask = 0x02;
@@ -38,8 +41,33 @@ UdsOutcome Negative(uint8_t service, uint8_t code) {
     return Answer(NegativeAnswer(service, code));
 }
 
-uint8_t Positive(uint8_t service) {
-    return static_cast<uint8_t>(service + sid::kPositiveOffset);
+// The sub-function of a request that has one, without the suppress bit.
+uint8_t SubFunction(const std::vector<uint8_t>& request) {
+    return request[1] & 0x7F;
+}
+
+// Whether a request with a sub-function asks for no positive answer.
+bool Suppressed(const std::vector<uint8_t>& request) {
+    return (request[1] & kSuppressPositiveAnswer) != 0;
+}
+
+// The checks of a service that is a sub-function and nothing more, in their
+// order: its negative answer, or nothing when the request may go ahead.
+// With sub-functions 01 and 03 supported:
+//   {10} -> 7F 10 13, {10 02} -> 7F 10 12, {10 03 00} -> 7F 10 13, {10 83} -> nothing
+std::optional<UdsOutcome> Refused(const std::vector<uint8_t>& request,
+                                  std::initializer_list<uint8_t> supported) {
+    const uint8_t service = request[0];
+    if (request.size() < 2) {
+        return Negative(service, nrc::kIncorrectLengthOrFormat);
+    }
+    if (std::find(supported.begin(), supported.end(), SubFunction(request)) == supported.end()) {
+        return Negative(service, nrc::kSubFunctionNotSupported);
+    }
+    if (request.size() != 2) {
+        return Negative(service, nrc::kIncorrectLengthOrFormat);
+    }
+    return std::nullopt;
 }
 
 // The negative answers a functional request never gets (ISO 14229-1): the
@@ -130,61 +158,40 @@ UdsOutcome UdsServer::Dispatch(const std::vector<uint8_t>& request, uint64_t now
 // ---- Session and reset -----------------------------------------------------
 
 UdsOutcome UdsServer::SessionControl(const std::vector<uint8_t>& request) {
-    const uint8_t service = request[0];
-    if (request.size() < 2) {
-        return Negative(service, nrc::kIncorrectLengthOrFormat);
+    // No programming session: 10 02 is refused.
+    if (std::optional<UdsOutcome> refused = Refused(request, {kDefaultSession, kExtendedSession})) {
+        return *refused;
     }
-    const uint8_t session = request[1] & 0x7F;
-    if (session != kDefaultSession && session != kExtendedSession) {
-        return Negative(service, nrc::kSubFunctionNotSupported); // programming too
-    }
-    if (request.size() != 2) {
-        return Negative(service, nrc::kIncorrectLengthOrFormat);
-    }
+    const uint8_t session = SubFunction(request);
     m_session = session;
-    if (request[1] & kSuppressPositiveAnswer) {
+    if (Suppressed(request)) {
         return {};
     }
-    std::vector<uint8_t> answer = {Positive(service), session};
+    std::vector<uint8_t> answer = {Positive(request[0]), session};
     answer.insert(answer.end(), std::begin(kSessionTiming), std::end(kSessionTiming));
     return Answer(std::move(answer));
 }
 
 UdsOutcome UdsServer::EcuReset(const std::vector<uint8_t>& request) {
-    const uint8_t service = request[0];
-    if (request.size() < 2) {
-        return Negative(service, nrc::kIncorrectLengthOrFormat);
-    }
-    const uint8_t kind = request[1] & 0x7F;
-    if (kind != kHardReset && kind != kSoftReset) {
-        return Negative(service, nrc::kSubFunctionNotSupported);
-    }
-    if (request.size() != 2) {
-        return Negative(service, nrc::kIncorrectLengthOrFormat);
+    if (std::optional<UdsOutcome> refused = Refused(request, {kHardReset, kSoftReset})) {
+        return *refused;
     }
     UdsOutcome outcome;
     outcome.resets = true;
-    if (!(request[1] & kSuppressPositiveAnswer)) {
-        outcome.answer = std::vector<uint8_t>{Positive(service), kind};
+    if (!Suppressed(request)) {
+        outcome.answer = std::vector<uint8_t>{Positive(request[0]), SubFunction(request)};
     }
     return outcome;
 }
 
 UdsOutcome UdsServer::TesterPresent(const std::vector<uint8_t>& request) {
-    const uint8_t service = request[0];
-    if (request.size() < 2) {
-        return Negative(service, nrc::kIncorrectLengthOrFormat);
+    if (std::optional<UdsOutcome> refused = Refused(request, {kZeroSubFunction})) {
+        return *refused;
     }
-    if ((request[1] & 0x7F) != 0x00) {
-        return Negative(service, nrc::kSubFunctionNotSupported);
-    }
-    if (request.size() != 2) {
-        return Negative(service, nrc::kIncorrectLengthOrFormat);
-    }
-    if (request[1] & kSuppressPositiveAnswer) {
+    if (Suppressed(request)) {
         return {};
     }
-    return Answer({Positive(service), 0x00});
+    return Answer({Positive(request[0]), kZeroSubFunction});
 }
 
 // ---- Data ------------------------------------------------------------------

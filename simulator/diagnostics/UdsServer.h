@@ -50,7 +50,6 @@ class UdsServer {
   public:
     static constexpr uint64_t kS3Ns = 5'000'000'000;
     static constexpr uint8_t kDefaultSession = 0x01;
-    static constexpr uint8_t kProgrammingSession = 0x02;
     static constexpr uint8_t kExtendedSession = 0x03;
     // Status bits the server keeps (those of kStoredDtcStatus).
     static constexpr uint8_t kStatusAvailabilityMask = 0x2F;

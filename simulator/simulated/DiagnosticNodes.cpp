@@ -1,8 +1,8 @@
 #include "simulator/simulated/DiagnosticNodes.h"
 
-#include <cstdio>
-
 #include <algorithm>
+
+#include "base/HexText.h"
 
 namespace zarnsim {
 
@@ -13,16 +13,8 @@ constexpr const char* kSoftwareVersion = "01.04.02";
 // A unit's "nothing ready" is the bus model's.
 static_assert(diag::kNoTimeNs == kNeverNs);
 
-} // namespace
-
-std::vector<diag::FaultMemory> MakeFaultMemories(const std::vector<ControlUnit>& units) {
-    std::vector<diag::FaultMemory> memories;
-    for (const ControlUnit& unit : units) {
-        memories.emplace_back(unit.faultCodes);
-    }
-    return memories;
-}
-
+// What a unit says of itself: the configured VIN, a serial number of its own
+// and the software version.
 diag::UnitIdentity UnitIdentityOf(size_t unitIndex, const std::string& vin) {
     // "ZSN0000001" for the first unit.
     std::string serial = std::to_string(unitIndex + 1);
@@ -30,6 +22,8 @@ diag::UnitIdentity UnitIdentityOf(size_t unitIndex, const std::string& vin) {
     return {vin, "ZSN" + serial, kSoftwareVersion};
 }
 
+// The settings of the unit at unitIndex of config.units; the first is the
+// engine's, which answers OBD-II.
 diag::UnitSettings UnitSettingsOf(const SimConfig& config, size_t unitIndex) {
     const ControlUnit& unit = config.units[unitIndex];
     diag::UnitSettings settings;
@@ -43,6 +37,16 @@ diag::UnitSettings UnitSettingsOf(const SimConfig& config, size_t unitIndex) {
     settings.identity = UnitIdentityOf(unitIndex, config.vin);
     settings.answersObd = unitIndex == 0;
     return settings;
+}
+
+} // namespace
+
+std::vector<diag::FaultMemory> MakeFaultMemories(const std::vector<ControlUnit>& units) {
+    std::vector<diag::FaultMemory> memories;
+    for (const ControlUnit& unit : units) {
+        memories.emplace_back(unit.faultCodes);
+    }
+    return memories;
 }
 
 DiagnosticNodes::DiagnosticNodes(const SimConfig& config, std::vector<diag::FaultMemory>& faults) {
@@ -101,11 +105,12 @@ std::vector<std::string> DiagnosticNodes::TransfersEndedShort() {
         }
         m_said[u] = now;
         if (total != 0) {
-            char ids[32];
-            std::snprintf(ids, sizeof ids, "%03X/%03X", settings.isoTp.receiveId,
-                          settings.isoTp.sendId);
-            said.push_back("unit " + std::to_string(u + 1) + " (" + ids + "): " +
-                           std::to_string(total) + " ISO-TP transfers ended short: " + reasons);
+            std::string text = "unit " + std::to_string(u + 1) + " (";
+            AppendHexDigits(text, settings.isoTp.receiveId, 3);
+            text += '/';
+            AppendHexDigits(text, settings.isoTp.sendId, 3);
+            said.push_back(text + "): " + std::to_string(total) +
+                           " ISO-TP transfers ended short: " + reasons);
         }
     }
     return said;

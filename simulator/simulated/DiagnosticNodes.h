@@ -26,14 +26,6 @@ namespace zarnsim {
 // One fault memory per configured unit, in the units' order.
 std::vector<diag::FaultMemory> MakeFaultMemories(const std::vector<ControlUnit>& units);
 
-// What a unit says of itself: the configured VIN, a serial number of its own
-// and the software version.
-diag::UnitIdentity UnitIdentityOf(size_t unitIndex, const std::string& vin);
-
-// The settings of the unit at unitIndex of config.units; the first is the
-// engine's, which answers OBD-II.
-diag::UnitSettings UnitSettingsOf(const SimConfig& config, size_t unitIndex);
-
 class DiagnosticNodes {
   public:
     // `faults` holds one memory per unit of config.units and outlives this.
@@ -53,7 +45,6 @@ class DiagnosticNodes {
     // the tester's flow control within 1 s (N_Bs), 1 at its 11th WAIT in a row".
     std::vector<std::string> TransfersEndedShort();
 
-    size_t Count() const { return m_nodes.size(); }
     const diag::DiagnosticUnit& Unit(size_t index) const { return m_nodes[index]->unit; }
 
   private:

@@ -15,18 +15,17 @@ import os
 import sys
 import unittest
 
-from driven_demo import Driver, free_loopback_port
+from driven_demo import Driver, free_loopback_port, write_config
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tester"))
-from tester_checks import TesterAccess, TesterChecks, config_text  # noqa: E402
+from tester_checks import TESTER_CONFIG, TesterAccess, TesterChecks  # noqa: E402
 from scapy.contrib.automotive.uds import UDS, UDS_CDTCI  # noqa: E402
 
 
 def start_demo(cls):
     """The demo in bin/tester, online and polling, its library serving."""
     cls.port = free_loopback_port()
-    with open(os.path.join(PROGRAM_FOLDER, "tester", "ZARNAPI.ini"), "w") as ini:
-        ini.write(config_text(cls.port))
+    write_config(os.path.join(PROGRAM_FOLDER, "tester"), cls.port, *TESTER_CONFIG)
     cls.demo = Driver(WINE_RUN, DRIVER)
     cls.demo.do("start tester")
     cls.demo.do("walk")

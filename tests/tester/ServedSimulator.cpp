@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -16,18 +15,14 @@
 #include "simulator/library/ConditionWaiter.h"
 #include "simulator/library/SimulatedInterface.h"
 #include "simulator/socketcand/server/SocketcandServer.h"
+#include "simulator/tests/support/RealTime.h"
 
 namespace {
 
 using namespace zarnsim;
+using test::SteadyNs;
 
 constexpr uint32_t kWord500k = 0x49C0;
-
-uint64_t SteadyNs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "served_simulator: %s\n", text.c_str());

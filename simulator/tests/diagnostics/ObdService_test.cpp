@@ -21,13 +21,9 @@ std::string Ask(ObdService& obd, const char* request, uint64_t nowNs = kStartNs)
 
 TEST(ObdService, AnswersEachModeExactly) {
     const EngineReadings engine = EngineAt(0);
-    std::string rpm;
-    AppendHexByte(rpm, static_cast<uint8_t>(engine.quarterRpm >> 8));
-    rpm += ' ';
-    AppendHexByte(rpm, static_cast<uint8_t>(engine.quarterRpm & 0xFF));
-    std::string speed;
-    AppendHexByte(speed, engine.speedKmh);
-    const std::string speedAndRpm = "41 0D " + speed + " 0C " + rpm;
+    const std::string speedAndRpm =
+        ByteText({0x41, 0x0D, engine.speedKmh, 0x0C, static_cast<uint8_t>(engine.quarterRpm >> 8),
+                  static_cast<uint8_t>(engine.quarterRpm & 0xFF)});
     const struct {
         const char* request;
         std::string answer;

@@ -11,6 +11,7 @@
 #include "base/ByteOrder.h"
 #include "simulator/simulated/SimulatedBus.h"
 #include "simulator/tests/support/DiagnosticBytes.h"
+#include "simulator/tests/support/RecordingSink.h"
 #include "simulator/tests/support/SimTestSupport.h"
 
 namespace zarnsim {
@@ -19,34 +20,6 @@ namespace {
 constexpr uint64_t kMs = 1'000'000;
 constexpr uint64_t kT0 = 1'000 * kMs;
 constexpr uint64_t kFrameNs = 270'000; // 135 bits of an 8-byte frame at 500 kbit/s
-
-struct Carried : BusSink {
-    void FrameCarried(const TimedFrame& frame) override { frames.push_back(frame); }
-    void SequenceDone(const std::vector<TimedFrame>& sequence) override {
-        sequences.push_back(sequence);
-    }
-    std::vector<TimedFrame> frames;
-    std::vector<std::vector<TimedFrame>> sequences;
-
-    std::vector<std::string> Texts(uint32_t id) const {
-        std::vector<std::string> texts;
-        for (const TimedFrame& f : frames) {
-            if (f.frame.id == id) {
-                texts.push_back(FrameText(f.frame));
-            }
-        }
-        return texts;
-    }
-    std::vector<TimedFrame> From(uint32_t id) const {
-        std::vector<TimedFrame> picked;
-        for (const TimedFrame& f : frames) {
-            if (f.frame.id == id) {
-                picked.push_back(f);
-            }
-        }
-        return picked;
-    }
-};
 
 SimConfig QuietBus() {
     SimConfig config;
@@ -68,8 +41,17 @@ struct BusWithTester {
         frame.readyNs = atNs;
         bus.SendToolFrame(frame, atNs);
     }
+    // The frames the bus carried on the identifier, and their data as text.
+    std::vector<TimedFrame> From(uint32_t id) { return FramesOn(sink.Frames(), id); }
+    std::vector<std::string> TextsFrom(uint32_t id) {
+        std::vector<std::string> texts;
+        for (const TimedFrame& f : From(id)) {
+            texts.push_back(FrameText(f.frame));
+        }
+        return texts;
+    }
 
-    Carried sink;
+    test::RecordingSink sink;
     SimulatedBus bus;
 };
 
@@ -79,9 +61,10 @@ TEST(DiagnosticNodes, AToolsRequestIsAnsweredByAFrameOfTheBus) {
     BusWithTester t;
     t.Tool(kT0, 0x7E0, "02 3E 00 CC CC CC CC CC");
     t.bus.AdvanceTo(kT0 + 10 * kMs);
-    ASSERT_EQ(t.sink.frames.size(), 2u);
-    const TimedFrame& request = t.sink.frames[0];
-    const TimedFrame& answer = t.sink.frames[1];
+    const std::vector<TimedFrame> frames = t.sink.Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    const TimedFrame& request = frames[0];
+    const TimedFrame& answer = frames[1];
     EXPECT_EQ(request.endNs, kT0 + kFrameNs);
     EXPECT_EQ(answer.frame.id, 0x7E8u);
     EXPECT_EQ(FrameText(answer.frame), "02 7E 00 CC CC CC CC CC");
@@ -113,11 +96,12 @@ TEST(DiagnosticNodes, UnitsAnswerInTurnByArbitration) {
     BusWithTester t;
     t.Tool(kT0, 0x7DF, "02 3E 00 CC CC CC CC CC");
     t.bus.AdvanceTo(kT0 + 10 * kMs);
-    ASSERT_EQ(t.sink.frames.size(), 4u);
+    const std::vector<TimedFrame> frames = t.sink.Frames();
+    ASSERT_EQ(frames.size(), 4u);
     for (size_t i = 1; i < 4; ++i) {
         // All ready at once: the lowest identifier first, each after the other.
-        EXPECT_EQ(t.sink.frames[i].frame.id, 0x7E8u + (i - 1)) << i;
-        EXPECT_EQ(t.sink.frames[i].endNs, kT0 + (i + 1) * kFrameNs) << i;
+        EXPECT_EQ(frames[i].frame.id, 0x7E8u + (i - 1)) << i;
+        EXPECT_EQ(frames[i].endNs, kT0 + (i + 1) * kFrameNs) << i;
     }
 }
 
@@ -129,17 +113,17 @@ TEST(DiagnosticNodes, TheInterfacesOwnFrameIsARequestToo) {
     own.role = TraceRole::Direct;
     ASSERT_TRUE(t.bus.SendOwn(own, kT0));
     t.bus.AdvanceTo(kT0 + 10 * kMs);
-    EXPECT_EQ(t.sink.Texts(0x7E9), (Texts{"10 0D 62 F1 8C 5A 53 4E"})); // ZSN..., waits for flow
+    EXPECT_EQ(t.TextsFrom(0x7E9), (Texts{"10 0D 62 F1 8C 5A 53 4E"})); // ZSN..., waits for flow
 }
 
 TEST(DiagnosticNodes, ConsecutiveFramesKeepTheTestersSeparationByTheirBusTimes) {
     BusWithTester t;
     t.Tool(kT0, 0x7E0, "03 22 F1 90");
     t.bus.AdvanceTo(kT0 + 5 * kMs);
-    ASSERT_EQ(t.sink.Texts(0x7E8), (Texts{"10 14 62 F1 90 5A 41 52"}));
+    ASSERT_EQ(t.TextsFrom(0x7E8), (Texts{"10 14 62 F1 90 5A 41 52"}));
     t.Tool(kT0 + 5 * kMs, 0x7E0, "30 00 0A");
     t.bus.AdvanceTo(kT0 + 100 * kMs);
-    const std::vector<TimedFrame> answer = t.sink.From(0x7E8);
+    const std::vector<TimedFrame> answer = t.From(0x7E8);
     ASSERT_EQ(answer.size(), 3u);
     EXPECT_EQ(FrameText(answer[1].frame), "21 4E 41 50 49 30 53 49");
     EXPECT_EQ(FrameText(answer[2].frame), "22 4D 30 30 30 30 30 31");
@@ -155,12 +139,12 @@ TEST(DiagnosticNodes, TheUnitsTimersAreEventsOfTheBus) {
     // The session's S3 after the extended session's answer.
     t.Tool(kT0, 0x7E0, "02 10 03");
     t.bus.AdvanceTo(kT0 + 1 * kMs);
-    const uint64_t answerEnd = t.sink.From(0x7E8).back().endNs;
+    const uint64_t answerEnd = t.From(0x7E8).back().endNs;
     EXPECT_EQ(t.bus.NextEventNs(), answerEnd + 5'000 * kMs);
     // A missing flow control (N_Bs) comes first.
     t.Tool(kT0 + 2 * kMs, 0x7E0, "03 22 F1 90");
     t.bus.AdvanceTo(kT0 + 3 * kMs);
-    const uint64_t firstFrameEnd = t.sink.From(0x7E8).back().endNs;
+    const uint64_t firstFrameEnd = t.From(0x7E8).back().endNs;
     EXPECT_EQ(t.bus.NextEventNs(), firstFrameEnd + 1'000 * kMs);
     t.bus.AdvanceTo(firstFrameEnd + 1'000 * kMs);
     EXPECT_EQ(t.bus.Diagnostics().Unit(0).TransportCounts().flowControlTimeouts, 1u);
@@ -176,20 +160,20 @@ TEST(DiagnosticNodes, ResponsePendingFramesAreEventsOfTheBus) {
     BusWithTester t(config);
     t.Tool(kT0, 0x7E1, "02 3E 00");
     t.bus.AdvanceTo(kT0 + 1 * kMs);
-    EXPECT_EQ(t.sink.Texts(0x7E9), (Texts{"03 7F 3E 78 CC CC CC CC"}));
-    const uint64_t requestEnd = t.sink.frames[0].endNs;
+    EXPECT_EQ(t.TextsFrom(0x7E9), (Texts{"03 7F 3E 78 CC CC CC CC"}));
+    const uint64_t requestEnd = t.sink.Frames()[0].endNs;
     EXPECT_EQ(t.bus.NextEventNs(), requestEnd + 2'000 * kMs + kFrameNs);
     t.bus.AdvanceTo(kT0 + 4'000 * kMs);
-    EXPECT_EQ(t.sink.Texts(0x7E9), (Texts{"03 7F 3E 78 CC CC CC CC", "03 7F 3E 78 CC CC CC CC",
-                                          "02 7E 00 CC CC CC CC CC"}));
-    EXPECT_EQ(t.sink.From(0x7E9).back().endNs, requestEnd + 3'000 * kMs + kFrameNs);
+    EXPECT_EQ(t.TextsFrom(0x7E9), (Texts{"03 7F 3E 78 CC CC CC CC", "03 7F 3E 78 CC CC CC CC",
+                                         "02 7E 00 CC CC CC CC CC"}));
+    EXPECT_EQ(t.From(0x7E9).back().endNs, requestEnd + 3'000 * kMs + kFrameNs);
 }
 
 TEST(DiagnosticNodes, UnitsAnswerToolsWhateverTheInterfacesRate) {
     BusWithTester t(QuietBus(), false);
     t.Tool(kT0, 0x7E2, "02 3E 00");
     t.bus.AdvanceTo(kT0 + 10 * kMs);
-    EXPECT_EQ(t.sink.Texts(0x7EA), (Texts{"02 7E 00 CC CC CC CC CC"}));
+    EXPECT_EQ(t.TextsFrom(0x7EA), (Texts{"02 7E 00 CC CC CC CC CC"}));
 }
 
 TEST(DiagnosticNodes, WithoutUnitsNothingAnswers) {
@@ -199,7 +183,7 @@ TEST(DiagnosticNodes, WithoutUnitsNothingAnswers) {
     t.Tool(kT0, 0x7DF, "02 3E 00");
     t.Tool(kT0, 0x7E0, "02 3E 00");
     t.bus.AdvanceTo(kT0 + 10 * kMs);
-    EXPECT_EQ(t.sink.frames.size(), 2u);
+    EXPECT_EQ(t.sink.Frames().size(), 2u);
 }
 
 TEST(DiagnosticNodes, PaddingAndFlowControlFollowTheConfiguration) {
@@ -212,7 +196,7 @@ TEST(DiagnosticNodes, PaddingAndFlowControlFollowTheConfiguration) {
     t.Tool(kT0, 0x7E0, "03 22 F1 90");
     t.Tool(kT0 + 1 * kMs, 0x7E0, "10 08 22 F1 90 F1 8C F1");
     t.bus.AdvanceTo(kT0 + 10 * kMs);
-    EXPECT_EQ(t.sink.Texts(0x7E8), (Texts{"10 14 62 F1 90 57 44 42", "30 04 14"}));
+    EXPECT_EQ(t.TextsFrom(0x7E8), (Texts{"10 14 62 F1 90 57 44 42", "30 04 14"}));
 }
 
 TEST(DiagnosticNodes, AClearKeepsUntilTheBusIsClosedAcrossGoingOffline) {
@@ -226,7 +210,7 @@ TEST(DiagnosticNodes, AClearKeepsUntilTheBusIsClosedAcrossGoingOffline) {
     EXPECT_EQ(t.bus.Diagnostics().Unit(0).Session(), diag::UdsServer::kDefaultSession);
     t.Tool(kT0 + 30 * kMs, 0x7E1, "02 19 0A");
     t.bus.AdvanceTo(kT0 + 40 * kMs);
-    EXPECT_EQ(t.sink.Texts(0x7E9).back(), "07 59 0A 2F C0 73 00 00");
+    EXPECT_EQ(t.TextsFrom(0x7E9).back(), "07 59 0A 2F C0 73 00 00");
 }
 
 // The demo's periodic request; its cycles are the buffered trace's sequences.
