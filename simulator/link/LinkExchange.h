@@ -2,8 +2,10 @@
 // over the link (the inbox, for the bus), and the library's frames for the
 // link with the channel the bus wants, in the order the bus gave them (the
 // outbox), so that frames sent while online go out before the channel
-// closes however soon it does. Both boxes are bounded and count what they
-// refuse; frames that come while the interface is offline are not kept. The
+// closes however soon it does. Both boxes are bounded and count the frames
+// they refuse; a channel change is never refused (there is one per call of
+// the library), so the outbox alone says what the channel is to be, in
+// order. Frames that come while the interface is offline are not kept. The
 // link's thread sleeps until it has work: the outbox wakes it.
 //
 //   online: Deliver({123 AA, received t}) -> kept; the bus's next TakeReceived hands it over.
@@ -42,9 +44,6 @@ class LinkExchange {
     void Deliver(const LinkFrame& frame) { m_inbox.Put(frame); }
     void TakeOutgoing(std::vector<LinkOutgoing>& into) { m_outbox.TakeAll(into); }
     uint64_t InboxDropped() const { return m_inbox.Dropped(); }
-    // The channel the bus wants now (also when the outbox was too full to
-    // take the change).
-    LinkChannel WantedChannel() const { return m_channel.load(); }
     // What wakes the link's thread (from any thread, never blocking); empty
     // to stop.
     void SetLinkWake(std::function<void()> wake);
@@ -67,12 +66,9 @@ inline void LinkExchange::SetLinkWake(std::function<void()> wake) {
     m_outbox.SetWake(std::move(wake));
 }
 
-// A change that does not fit needs no wake of its own: a full outbox woke
-// the link when its first item came, and the link reads WantedChannel after
-// it takes the outbox.
 inline void LinkExchange::WantChannel(LinkChannel channel) {
     if (m_channel.exchange(channel) != channel) {
-        m_outbox.Put(LinkOutgoing{true, CanFrame{}, channel});
+        m_outbox.PutPastCapacity(LinkOutgoing{true, CanFrame{}, channel});
     }
 }
 

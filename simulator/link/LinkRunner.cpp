@@ -48,6 +48,7 @@ class LinkRunner::Loop {
     std::unique_ptr<LinkSession> m_session; // while the transport is open
     uint32_t m_sessions = 0;
     LinkChannel m_channel = LinkChannel::Closed; // as last asked of the session
+    LinkChannel m_wanted = LinkChannel::Closed;  // as the bus last wanted it
     bool m_up = false;                           // the first session came up: Start was told
     bool m_firstFailed = false;                  // before that, a failure: Start was told why
     LinkOutage m_outage; // lost after the first session came up, not yet back
@@ -100,10 +101,11 @@ void LinkRunner::Loop::Attempt(uint64_t nowNs) {
 }
 
 // The frames the bus handed over and the channel it wants, in its order:
-// frames sent while online go out before the channel closes.
+// frames sent while online go out before the channel closes. A session up
+// after an outage takes the channel wanted last.
 void LinkRunner::Loop::Exchange(uint64_t nowNs) {
     SendOutgoing(nowNs);
-    FollowChannel(m_exchange.WantedChannel(), nowNs);
+    FollowChannel(m_wanted, nowNs);
 }
 
 void LinkRunner::Loop::FollowChannel(LinkChannel wanted, uint64_t nowNs) {
@@ -121,8 +123,9 @@ void LinkRunner::Loop::SendOutgoing(uint64_t nowNs) {
     for (const LinkOutgoing& outgoing : m_outgoing) {
         const bool up = m_session && m_session->Up();
         if (outgoing.isChannel) {
+            m_wanted = outgoing.channel;
             if (up) {
-                FollowChannel(outgoing.channel, nowNs);
+                FollowChannel(m_wanted, nowNs);
             }
         } else if (up) {
             m_session->Send(outgoing.frame);

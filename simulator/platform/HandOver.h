@@ -29,21 +29,10 @@ template <typename Item> class HandOver {
     HandOver& operator=(const HandOver&) = delete;
 
     // False, with nothing kept, when the box is closed or full.
-    bool Put(const Item& item) {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_open) {
-            return false;
-        }
-        if (m_items.size() >= m_capacity) {
-            m_dropped.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-        m_items.push_back(item);
-        if (m_items.size() == 1 && m_wake) {
-            m_wake(); // must not block: it only signals the taking thread
-        }
-        return true;
-    }
+    bool Put(const Item& item) { return Add(item, false); }
+    // Kept even in a full box (false only when closed): for the rare items
+    // that must not be lost, each put by a call of its own.
+    bool PutPastCapacity(const Item& item) { return Add(item, true); }
 
     // Called (under the box's lock) when an item comes into an empty box;
     // empty to stop.
@@ -88,6 +77,22 @@ template <typename Item> class HandOver {
     uint64_t Dropped() const { return m_dropped.load(std::memory_order_relaxed); }
 
   private:
+    bool Add(const Item& item, bool pastCapacity) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_open) {
+            return false;
+        }
+        if (!pastCapacity && m_items.size() >= m_capacity) {
+            m_dropped.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        m_items.push_back(item);
+        if (m_items.size() == 1 && m_wake) {
+            m_wake(); // must not block: it only signals the taking thread
+        }
+        return true;
+    }
+
     const size_t m_capacity;
     std::mutex m_lock;
     std::vector<Item> m_items;

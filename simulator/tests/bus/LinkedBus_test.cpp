@@ -2,13 +2,17 @@
 // session that is up at once and writes each frame of the library's as its
 // identifier and a newline, over a stand-in transport. The periodic request
 // keeps its period on the library's clock whatever the kind's stamps do, and
-// going offline says what was cut.
+// going offline says what was cut; the channel closes after the frames
+// handed over before it, however the link's thread is held up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,34 +53,87 @@ class TrivialSession : public LinkSession {
     void TakeSaid(std::vector<std::string>& into) override { into.clear(); }
     void End(uint64_t) override {}
 
+  protected:
+    void Write(std::string line) { m_writes.push_back(std::move(line)); }
+
   private:
     std::deque<std::string> m_writes;
     std::string m_reason;
 };
 
+// Where the test holds the link's thread: it waits at the gate until opened.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
+
+    void Pass() {
+        std::unique_lock<std::mutex> hold(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(hold, [this] { return open; });
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(5), [this] { return entered; });
+    }
+    void Open() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+// The trivial session that also writes each channel change ("open\n",
+// "closed\n"), and whose first frame holds the link's thread at the gate.
+class GatedSession : public TrivialSession {
+  public:
+    explicit GatedSession(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    void Send(const CanFrame& frame) override {
+        if (m_first) {
+            m_first = false;
+            m_gate->Pass();
+        }
+        TrivialSession::Send(frame);
+    }
+    void FollowChannel(LinkChannel wanted, uint64_t) override {
+        Write(wanted == LinkChannel::Open ? "open\n" : "closed\n");
+    }
+
+  private:
+    std::shared_ptr<Gate> m_gate;
+    bool m_first = true;
+};
+
+using SessionMaker = std::function<std::unique_ptr<LinkSession>()>;
+
 class TrivialKind : public LinkKind {
   public:
-    explicit TrivialKind(std::shared_ptr<test::FarEnd> peer) : m_peer(std::move(peer)) {}
+    TrivialKind(std::shared_ptr<test::FarEnd> peer, SessionMaker makeSession)
+        : m_peer(std::move(peer)), m_makeSession(std::move(makeSession)) {}
     std::string Name() const override { return "trivial"; }
     std::string LossText(const std::string& reason) const override { return reason; }
     std::string DownText() const override { return "down"; }
     std::unique_ptr<net::LinkTransport> MakeTransport() override { return m_peer->Maker()(); }
     std::unique_ptr<LinkSession> NewSession(uint64_t, uint64_t, uint32_t) override {
-        return std::make_unique<TrivialSession>();
+        return m_makeSession ? m_makeSession() : std::make_unique<TrivialSession>();
     }
     std::string SummaryPart() const override { return ""; }
 
   private:
     std::shared_ptr<test::FarEnd> m_peer;
+    SessionMaker m_makeSession;
 };
 
 // The trivial kind whose own frames' stamps run ahead of the clock by
 // `aheadNs` (as a joined bus's did after a TCP stall).
 class TrivialBus : public LinkedBus {
   public:
-    TrivialBus(const SimConfig& config, std::shared_ptr<test::FarEnd> peer, uint64_t aheadNs)
+    TrivialBus(const SimConfig& config, std::shared_ptr<test::FarEnd> peer, uint64_t aheadNs,
+               SessionMaker makeSession = {})
         : LinkedBus(config, BusServices{test::SteadyNs, {}, {}, {}},
-                    std::make_unique<TrivialKind>(std::move(peer))),
+                    std::make_unique<TrivialKind>(std::move(peer), std::move(makeSession))),
           m_aheadNs(aheadNs) {}
 
   private:
@@ -154,6 +211,32 @@ TEST(LinkedBus, ARequestCycleUnderWayAtGoOfflineIsReportedCut) {
     bus.AdvanceTo(6100 * kMs);
     ASSERT_EQ(sink.done.size(), 1u);
     EXPECT_FALSE(bus.GoOffline(6200 * kMs).cycleCut);
+    bus.Close();
+}
+
+TEST(LinkedBus, FramesHandedOverBeforeGoOfflineGoOutBeforeTheChannelCloses) {
+    // The link's thread is held inside the first frame while the bus hands
+    // over two more and goes offline: the channel closes after all three.
+    SimConfig config;
+    auto peer = std::make_shared<test::FarEnd>();
+    auto gate = std::make_shared<Gate>();
+    TrivialBus bus(config, peer, 0, [gate] { return std::make_unique<GatedSession>(gate); });
+    Sequences sink;
+    ASSERT_TRUE(bus.Open(sink));
+    bus.GoOnline(1000 * kMs, OnlineRate{500000, true});
+    BusFrame frame;
+    for (const uint32_t id : {0x201u, 0x202u, 0x203u}) {
+        frame.id = id;
+        ASSERT_TRUE(bus.SendOwn(frame, 1000 * kMs));
+        if (id == 0x201u) {
+            ASSERT_TRUE(gate->WaitEntered());
+        }
+    }
+    const OfflineEdge edge = bus.GoOffline(1001 * kMs);
+    gate->Open();
+    EXPECT_TRUE(Eventually([&] { return peer->Written() == "open\n201\n202\n203\nclosed\n"; }))
+        << peer->Written();
+    EXPECT_EQ(edge.ownFramesNotSent, 0u);
     bus.Close();
 }
 
