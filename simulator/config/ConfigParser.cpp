@@ -44,8 +44,8 @@ bool ParseFaultList(std::string_view text, std::vector<uint16_t>& codes, std::st
 }
 
 // A key's value once read: `number` for numbers, flags and identifiers
-// (`second` too for a pair), `codes` for a fault list, `text` for a path, an
-// endpoint or a name.
+// (`second` too for a pair; an endpoint's port), `codes` for a fault list,
+// `text` for a path, an endpoint's host or a name.
 struct KeyValue {
     long long number = 0;
     long long second = 0; // the answer identifier of a pair
@@ -107,8 +107,12 @@ struct ConfigKey {
 
 // ---- Reading values --------------------------------------------------------
 
+bool Within(const ConfigKey& key, long long number) {
+    return number >= key.minimum && number <= key.maximum;
+}
+
 bool InRange(const ConfigKey& key, long long number, std::string& reason) {
-    if (number < key.minimum || number > key.maximum) {
+    if (!Within(key, number)) {
         reason = std::string(key.name) + ": " + std::to_string(number) + " is out of range " +
                  std::to_string(key.minimum) + " to " + std::to_string(key.maximum);
         return false;
@@ -127,8 +131,7 @@ bool ReadInteger(const ConfigKey& key, std::string_view text, KeyValue& value,
 
 // An integer whose every fault reads "<key>: expected <minimum> to <maximum>".
 bool ReadCount(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
-    if (!ParseInteger(text, value.number) || value.number < key.minimum ||
-        value.number > key.maximum) {
+    if (!ParseInteger(text, value.number) || !Within(key, value.number)) {
         reason = std::string(key.name) + ": expected " + std::to_string(key.minimum) + " to " +
                  std::to_string(key.maximum);
         return false;
@@ -181,12 +184,11 @@ bool ReadEndpointWith(bool (*isHost)(std::string_view), const char* form, const 
                       std::string_view text, KeyValue& value, std::string& reason) {
     const size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || !isHost(text.substr(0, colon)) ||
-        !ParseInteger(text.substr(colon + 1), value.number) || value.number < key.minimum ||
-        value.number > key.maximum) {
+        !ParseInteger(text.substr(colon + 1), value.number) || !Within(key, value.number)) {
         reason = std::string(key.name) + ": expected " + form + " and a port 1 to 65535";
         return false;
     }
-    value.text = text;
+    value.text = text.substr(0, colon); // the host; the port is the number
     return true;
 }
 
@@ -234,8 +236,8 @@ bool ReadComPort(const ConfigKey& key, std::string_view text, KeyValue& value,
 bool ReadIdPair(const ConfigKey& key, std::string_view text, KeyValue& value, std::string& reason) {
     const size_t slash = text.find('/');
     if (slash == std::string_view::npos || !ParseHex(Trim(text.substr(0, slash)), value.number) ||
-        !ParseHex(Trim(text.substr(slash + 1)), value.second) || value.number < key.minimum ||
-        value.number > key.maximum || value.second < key.minimum || value.second > key.maximum) {
+        !ParseHex(Trim(text.substr(slash + 1)), value.second) || !Within(key, value.number) ||
+        !Within(key, value.second)) {
         reason = std::string(key.name) + ": expected REQUEST/ANSWER, two hex identifiers 0 to 7FF";
         return false;
     }
@@ -262,7 +264,7 @@ bool ReadPadding(const ConfigKey& key, std::string_view text, KeyValue& value,
         value.number = -1;
         return true;
     }
-    if (!ParseHex(text, value.number) || value.number < key.minimum || value.number > key.maximum) {
+    if (!ParseHex(text, value.number) || !Within(key, value.number)) {
         reason = std::string(key.name) + ": expected a hex byte (00 to FF) or none";
         return false;
     }
@@ -280,11 +282,9 @@ template <auto field> void StoreText(ParsedConfig& parsed, const KeyValue& value
     parsed.config.*field = std::string(value.text);
 }
 
-// "127.0.0.1:29536" -> {"127.0.0.1", 29536}; the reader checked the form.
+// "127.0.0.1:29536" -> {"127.0.0.1", 29536}, as the reader split it.
 template <auto field> void StoreEndpoint(ParsedConfig& parsed, const KeyValue& value) {
-    const size_t colon = value.text.rfind(':');
-    parsed.config.*field =
-        Endpoint{std::string(value.text.substr(0, colon)), static_cast<uint16_t>(value.number)};
+    parsed.config.*field = Endpoint{std::string(value.text), static_cast<uint16_t>(value.number)};
 }
 
 template <size_t unit> void StoreUnitId(ParsedConfig& parsed, const KeyValue& value) {
@@ -548,10 +548,8 @@ ConfigLoad ParseConfigText(std::string_view text, const std::string& fileName) {
         if (key == nullptr) {
             return fail("unknown key '" + name + "'");
         }
-        for (const auto& entry : seen) {
-            if (entry.second == key) {
-                return fail("key '" + name + "' given twice");
-            }
+        if (LineOf(seen, name) != 0) {
+            return fail("key '" + name + "' given twice");
         }
         seen.emplace(lineNumber, key);
         KeyValue value;
