@@ -25,6 +25,7 @@
 #include "simulator/tests/support/RecordingSink.h"
 #include "simulator/tests/support/SaidLines.h"
 #include "simulator/tests/support/StandInTransport.h"
+#include "simulator/tests/support/TextCount.h"
 
 namespace zarnsim {
 namespace {
@@ -34,14 +35,6 @@ using test::FarEnd;
 using test::SteadyNs;
 
 constexpr uint64_t kMs = 1'000'000;
-
-size_t Count(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 std::string Hex(uint32_t value, int digits) {
     char text[16];
@@ -94,7 +87,7 @@ struct Joined {
         peer.Send(line);
     }
     static size_t FarHeard(FarEnd& peer, test::RecordingSink&, uint32_t id) {
-        return Count(peer.Written(), "< send " + Hex(id, 3) + " ");
+        return test::Occurrences(peer.Written(), "< send " + Hex(id, 3) + " ");
     }
 };
 
@@ -114,7 +107,7 @@ struct Adapter {
         peer.Send("t" + Hex(id, 3) + "101\r");
     }
     static size_t FarHeard(FarEnd& peer, test::RecordingSink&, uint32_t id) {
-        return Count(peer.Written(), "t" + Hex(id, 3));
+        return test::Occurrences(peer.Written(), "t" + Hex(id, 3));
     }
 };
 

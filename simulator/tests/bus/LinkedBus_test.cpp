@@ -19,6 +19,7 @@
 #include "simulator/bus/LinkedBus.h"
 #include "simulator/tests/support/RealTime.h"
 #include "simulator/tests/support/StandInTransport.h"
+#include "simulator/tests/support/TextCount.h"
 
 namespace zarnsim {
 namespace {
@@ -149,14 +150,6 @@ struct Sequences : BusSink {
     void SequenceDone(const std::vector<TimedFrame>& frames) override { done.push_back(frames); }
 };
 
-size_t Lines(const std::string& written, const std::string& line) {
-    size_t count = 0;
-    for (size_t at = written.find(line); at != std::string::npos; at = written.find(line, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 RequestDefinition DemoRequest() {
     RequestDefinition request;
     request.requestId = 0x101;
@@ -182,8 +175,9 @@ TEST(LinkedBus, ThePeriodicRequestKeepsItsPeriodOnTheLibrarysClockWhateverTheSta
             bus.AdvanceTo(nowNs);
             nowNs = std::max(bus.NextSendNs(), nowNs) + kMs / 2;
         }
-        EXPECT_TRUE(Eventually([&] { return Lines(peer->Written(), "101\n") == 100; }))
-            << "stamps ahead by " << aheadNs / kMs << " ms: " << Lines(peer->Written(), "101\n");
+        EXPECT_TRUE(Eventually([&] { return test::Occurrences(peer->Written(), "101\n") == 100; }))
+            << "stamps ahead by " << aheadNs / kMs
+            << " ms: " << test::Occurrences(peer->Written(), "101\n");
         bus.Close();
     }
 }

@@ -20,6 +20,7 @@
 #include "simulator/tests/support/RecordingSink.h"
 #include "simulator/tests/support/SaidLines.h"
 #include "simulator/tests/support/StandInTransport.h"
+#include "simulator/tests/support/TextCount.h"
 
 namespace zarnsim {
 namespace {
@@ -154,11 +155,7 @@ TEST(JoinedBus, ThePeriodicRequestKeepsItsPeriodThroughAStall) {
     size_t requests = 0;
     EXPECT_TRUE(Eventually([&] {
         const std::string written = t.peer->Written();
-        requests = 0;
-        for (size_t at = written.find("< send 101 "); at != std::string::npos;
-             at = written.find("< send 101 ", at + 1)) {
-            ++requests;
-        }
+        requests = test::Occurrences(written, "< send 101 ");
         return requests == 100;
     })) << requests;
 }

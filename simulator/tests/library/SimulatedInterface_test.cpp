@@ -20,19 +20,12 @@
 #include "simulator/tests/support/LoopbackServer.h"
 #include "simulator/tests/support/RealTime.h"
 #include "simulator/tests/support/SimTestSupport.h"
+#include "simulator/tests/support/TextCount.h"
 
 namespace zarnsim {
 namespace {
 
 using test::SteadyNs;
-
-size_t Count(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 struct Device {
     SimConfig config;
@@ -72,10 +65,11 @@ TEST(SimulatedInterface, ToolsHearTheBusAndEachOtherWithoutACall) {
 
     const std::string heard = listener.Text();
     // The virtual nodes' 10A every 10 ms, from 100 ms after raw mode.
-    EXPECT_GT(Count(heard, "< frame 10A "), 150u) << heard.substr(0, 300);
-    EXPECT_EQ(Count(heard, "< frame 123 "), 1u) << "the other tool's frame";
+    EXPECT_GT(test::Occurrences(heard, "< frame 10A "), 150u) << heard.substr(0, 300);
+    EXPECT_EQ(test::Occurrences(heard, "< frame 123 "), 1u) << "the other tool's frame";
     EXPECT_NE(heard.find(" AA55 >"), std::string::npos);
-    EXPECT_EQ(Count(sender.Text(), "< frame 123 "), 0u) << "a tool does not hear itself";
+    EXPECT_EQ(test::Occurrences(sender.Text(), "< frame 123 "), 0u)
+        << "a tool does not hear itself";
 }
 
 TEST(SimulatedInterface, ThePeriodicRequestReachesAJoinedServerWithoutACall) {
@@ -87,7 +81,8 @@ TEST(SimulatedInterface, ThePeriodicRequestReachesAJoinedServerWithoutACall) {
         // Each request answered by a control unit on the bus, for 9 s.
         size_t answered = 0;
         for (int i = 0; i < 90 && c.Listen(100); ++i) {
-            const size_t heard = Count(c.Heard(), "< send 101 7 FE A9 81 00 00 00 12 >");
+            const size_t heard =
+                test::Occurrences(c.Heard(), "< send 101 7 FE A9 81 00 00 00 12 >");
             for (; answered < heard; ++answered) {
                 c.Send("< frame 541 0.0 810301002F >< frame 541 0.0 81000000FF >");
             }

@@ -27,6 +27,7 @@
 #include "simulator/tests/support/RealTime.h"
 #include "simulator/tests/support/SaidLines.h"
 #include "simulator/tests/support/SimTestSupport.h"
+#include "simulator/tests/support/TextCount.h"
 
 namespace zarnsim {
 namespace {
@@ -157,11 +158,7 @@ TEST(SocketcandClient, PeriodicRequestAnsweredByAUnitOnTheRemoteBus) {
         b.sim.AdvanceToNow();
         a.sim.AdvanceToNow();
         const std::string& heard = unit.Text();
-        size_t requests = 0;
-        for (size_t at = heard.find("< frame 101 "); at != std::string::npos;
-             at = heard.find("< frame 101 ", at + 1)) {
-            ++requests;
-        }
+        const size_t requests = test::Occurrences(heard, "< frame 101 ");
         if (requests > answered) {
             answered = requests;
             unit.Send("< send 541 5 81 03 01 00 2F >< send 542 5 81 00 00 00 FF >"
