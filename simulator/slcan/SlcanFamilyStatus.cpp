@@ -48,6 +48,39 @@ std::string SlcanStatusText(uint8_t events) {
     return text.empty() ? "no errors" : text;
 }
 
+namespace {
+
+// Each state: the word the firmware writes for it, and how it is said.
+struct NodeStateNames {
+    SlcanNodeState state;
+    const char* word;
+    const char* name;
+};
+constexpr NodeStateNames kNodeStates[] = {
+    {SlcanNodeState::ErrorActive, "ER_ACTV", "error active"},
+    {SlcanNodeState::ErrorPassive, "ER_PSSV", "error passive"},
+    {SlcanNodeState::BusOff, "BUS_OFF", "bus off"},
+};
+
+const NodeStateNames& NamesOf(SlcanNodeState state) {
+    for (const NodeStateNames& names : kNodeStates) {
+        if (names.state == state) {
+            return names;
+        }
+    }
+    return kNodeStates[0];
+}
+
+} // namespace
+
+const char* SlcanNodeStateWord(SlcanNodeState state) {
+    return NamesOf(state).word;
+}
+
+const char* SlcanNodeStateName(SlcanNodeState state) {
+    return NamesOf(state).name;
+}
+
 std::optional<SlcanNodeState> ParseSlcanNodeState(std::string_view line) {
     constexpr std::string_view head = "f: node_sts=";
     if (line.substr(0, head.size()) != head) {
@@ -58,14 +91,10 @@ std::optional<SlcanNodeState> ParseSlcanNodeState(std::string_view line) {
     if (!after.empty() && after.front() != ',') {
         return std::nullopt;
     }
-    if (state == "ER_ACTV") {
-        return SlcanNodeState::ErrorActive;
-    }
-    if (state == "ER_PSSV") {
-        return SlcanNodeState::ErrorPassive;
-    }
-    if (state == "BUS_OFF") {
-        return SlcanNodeState::BusOff;
+    for (const NodeStateNames& names : kNodeStates) {
+        if (state == names.word) {
+            return names.state;
+        }
     }
     return std::nullopt;
 }

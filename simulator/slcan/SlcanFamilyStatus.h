@@ -49,5 +49,8 @@ enum class SlcanNodeState : uint8_t { ErrorActive, ErrorPassive, BusOff };
 // The node state of a VL2K firmware's f answer ("node_sts=ER_ACTV",
 // "ER_PSSV", "BUS_OFF"); nullopt for any other line.
 std::optional<SlcanNodeState> ParseSlcanNodeState(std::string_view line);
+// The firmware's word for a state ("BUS_OFF"), and the state said ("bus off").
+const char* SlcanNodeStateWord(SlcanNodeState state);
+const char* SlcanNodeStateName(SlcanNodeState state);
 
 } // namespace zarnsim::slcan

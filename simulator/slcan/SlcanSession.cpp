@@ -176,10 +176,8 @@ void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
         // A BEL too: adapters refuse C while their channel is closed already.
         if (Opening() && m_step == OpenStep::Close) {
             m_closeAnswered = true;
-            AskVersion();
-        } else if (Opening() && m_step == OpenStep::CloseAgain) {
-            SetRate();
         }
+        AfterOpeningClose();
         break;
     case Command::Version:
         AnsweredVersion(parsed, line, nowNs);
@@ -207,11 +205,7 @@ void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
         }
         if (refused) {
             ++m_counters.commandsRefused;
-            m_channelOpen = false;
-            Say(AdapterEvent::Kind::ChannelRefused,
-                std::string("the adapter refused ") +
-                    (m_rules.listenOnly == SlcanListenOnly::M1ThenO ? "M1" : "L") +
-                    " (BEL): the channel stays closed, nothing is received or sent");
+            ChannelLost(std::string("the adapter refused ") + ModeText() + " (BEL)");
             break;
         }
         Queue(kOpenCommand, Command::ChannelOn, m_rules.answers);
@@ -220,14 +214,12 @@ void SlcanSession::Answered(const Awaited& awaited, const SlcanLine& parsed,
         if (refused) {
             ++m_counters.commandsRefused;
             if (current && m_channelOpen) {
-                m_channelOpen = false;
-                Say(AdapterEvent::Kind::ChannelRefused,
-                    std::string("the adapter refused ") +
-                        (m_mode == ChannelMode::ListenOnly &&
-                                 m_rules.listenOnly == SlcanListenOnly::LCommand
-                             ? "L"
-                             : "O") +
-                        " (BEL): the channel stays closed, nothing is received or sent");
+                ChannelLost(std::string("the adapter refused ") +
+                            (m_mode == ChannelMode::ListenOnly &&
+                                     m_rules.listenOnly == SlcanListenOnly::LCommand
+                                 ? "L"
+                                 : "O") +
+                            " (BEL)");
             }
         }
         break;
@@ -316,15 +308,32 @@ void SlcanSession::StatusUnanswered(const char* why) {
     SayOnce(AdapterEvent::Kind::NoStatus, why);
 }
 
+// C at the open answered or not: the version is asked next, or after the
+// second C the rate is set.
+void SlcanSession::AfterOpeningClose() {
+    if (Opening() && m_step == OpenStep::Close) {
+        AskVersion();
+    } else if (Opening() && m_step == OpenStep::CloseAgain) {
+        SetRate();
+    }
+}
+
+// The command before O that makes it listen only.
+const char* SlcanSession::ModeText() const {
+    return m_rules.listenOnly == SlcanListenOnly::M1ThenO ? "M1" : "L";
+}
+
+void SlcanSession::ChannelLost(const std::string& why) {
+    m_channelOpen = false;
+    Say(AdapterEvent::Kind::ChannelRefused,
+        why + ": the channel stays closed, nothing is received or sent");
+}
+
 void SlcanSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
     switch (awaited.command) {
     case Command::OpenClose:
         ++m_counters.commandsUnanswered;
-        if (Opening() && m_step == OpenStep::Close) {
-            AskVersion();
-        } else if (Opening() && m_step == OpenStep::CloseAgain) {
-            SetRate();
-        }
+        AfterOpeningClose();
         break;
     case Command::Version:
         ++m_counters.commandsUnanswered;
@@ -350,11 +359,7 @@ void SlcanSession::Unanswered(const Awaited& awaited, uint64_t nowNs) {
         // Without its answer O would perhaps open normally: the channel stays closed.
         ++m_counters.commandsUnanswered;
         if (awaited.generation == m_generation && m_online && m_channelOpen) {
-            m_channelOpen = false;
-            Say(AdapterEvent::Kind::ChannelRefused,
-                std::string("no answer to ") +
-                    (m_rules.listenOnly == SlcanListenOnly::M1ThenO ? "M1" : "L") +
-                    ": the channel stays closed, nothing is received or sent");
+            ChannelLost(std::string("no answer to ") + ModeText());
         }
         break;
     case Command::ChannelOn:

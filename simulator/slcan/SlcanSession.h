@@ -230,6 +230,11 @@ class SlcanSession : public LinkSession {
     void Unanswered(const Awaited& awaited, uint64_t nowNs);
     void StatusUnanswered(const char* why);
     void AskVersion();
+    void AfterOpeningClose();
+    const char* ModeText() const;
+    // The channel given up: "<why>: the channel stays closed, nothing is
+    // received or sent".
+    void ChannelLost(const std::string& why);
     void AskVersionAgainOrFail(uint64_t nowNs);
     void ProbeOrIdentify(uint64_t nowNs);
     void Identify(uint64_t nowNs);

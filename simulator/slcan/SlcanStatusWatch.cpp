@@ -5,30 +5,6 @@
 namespace zarnsim::slcan {
 namespace {
 
-const char* NodeStateName(SlcanNodeState state) {
-    switch (state) {
-    case SlcanNodeState::ErrorActive:
-        return "error active";
-    case SlcanNodeState::ErrorPassive:
-        return "error passive";
-    case SlcanNodeState::BusOff:
-        return "bus off";
-    }
-    return "";
-}
-
-const char* NodeStateWord(SlcanNodeState state) {
-    switch (state) {
-    case SlcanNodeState::ErrorActive:
-        return "ER_ACTV";
-    case SlcanNodeState::ErrorPassive:
-        return "ER_PSSV";
-    case SlcanNodeState::BusOff:
-        return "BUS_OFF";
-    }
-    return "";
-}
-
 std::string FlagsText(uint8_t events, uint8_t flags) {
     std::string text = "bus status: " + SlcanStatusText(events) + " (F";
     AppendHexByte(text, flags);
@@ -68,8 +44,8 @@ std::string SlcanStatusWatch::ReadNodeState(SlcanNodeState state) {
         return "";
     }
     m_nodeState = state;
-    return std::string("bus state: ") + NodeStateName(state) +
-           " (f: node_sts=" + NodeStateWord(state) + ")";
+    return std::string("bus state: ") + SlcanNodeStateName(state) +
+           " (f: node_sts=" + SlcanNodeStateWord(state) + ")";
 }
 
 void SlcanStatusWatch::Restart() {
