@@ -34,11 +34,11 @@ std::vector<std::string> Names(const SlcanFamilySet& families) {
     return names;
 }
 
-std::string AnswersText(const SlcanFamilySet& families) {
-    if (EveryFamilyAnswers(families)) {
+std::string AnswersText(const SlcanRules& rules) {
+    if (rules.answers) {
         return "answers each command";
     }
-    for (SlcanFamilyId id : families.Ids()) {
+    for (SlcanFamilyId id : rules.families.Ids()) {
         if (Family(id).answers == SlcanAnswers::CrOrBel) {
             return "may answer only V"; // some candidates do, some do not
         }
@@ -65,8 +65,8 @@ std::string BitsText(uint8_t bits) {
     return text;
 }
 
-std::string StatusText(const SlcanFamilySet& families) {
-    const std::optional<SlcanStatusLayout> layout = CommonStatus(families);
+std::string StatusText(const SlcanRules& rules) {
+    const std::optional<SlcanStatusLayout> layout = CommonStatus(rules.families);
     if (!layout) {
         return std::string("status flags not read") + kTheyDiffer;
     }
@@ -76,11 +76,7 @@ std::string StatusText(const SlcanFamilySet& families) {
     std::string text = layout->kind == SlcanStatusKind::Events ? "status flags as events"
                                                                : "status flags as states";
     text += layout->busOff != 0 ? ", bus off in " + BitsText(layout->busOff) : ", no bus-off bit";
-    bool namesNodeState = true;
-    for (SlcanFamilyId id : families.Ids()) {
-        namesNodeState = namesNodeState && Family(id).namesNodeState;
-    }
-    if (namesNodeState) {
+    if (rules.namesNodeState) {
         text += " (f names the bus state)";
     }
     return text;
@@ -120,7 +116,8 @@ const char* SlcanListenOnlyCommands(SlcanListenOnly way) {
     return "";
 }
 
-std::string DescribeSlcanAdapter(const SlcanIdentification& identification) {
+std::string DescribeSlcanAdapter(const SlcanIdentification& identification,
+                                 const SlcanRules& rules) {
     std::string text;
     if (identification.Recognised()) {
         text = Joined(Names(identification.candidates), " or ");
@@ -134,10 +131,9 @@ std::string DescribeSlcanAdapter(const SlcanIdentification& identification) {
         }
         text += ", driven by LAWICEL's rules";
     }
-    const SlcanFamilySet rules = identification.Rules();
-    std::vector<std::string> aspects = {
-        AnswersText(rules), ListenOnlyText(identification.ListenOnly()), StatusText(rules)};
-    const std::string rates = DisagreeingRatesText(rules);
+    std::vector<std::string> aspects = {AnswersText(rules), ListenOnlyText(rules.listenOnly),
+                                        StatusText(rules)};
+    const std::string rates = DisagreeingRatesText(rules.families);
     if (!rates.empty()) {
         aspects.push_back(rates);
     }

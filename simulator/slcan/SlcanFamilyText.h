@@ -1,6 +1,7 @@
 // What the library says of an slcan adapter it identified, at Open (on the
 // debugger output and standard error, after "ZARNAPI simulator: slcan COM5: "),
-// and the words of the failures that follow from its family.
+// and the words of the failures that follow from its family; the rules are
+// RulesOf(identification).
 //
 //   {Canable1}, "8ca5d39" -> "CANable 1.x firmware (8ca5d39): answers only V;
 //                             cannot listen only; no status flags"
@@ -21,10 +22,12 @@
 #include <string>
 
 #include "simulator/slcan/SlcanIdentify.h"
+#include "simulator/slcan/SlcanRules.h"
 
 namespace zarnsim::slcan {
 
-std::string DescribeSlcanAdapter(const SlcanIdentification& identification);
+std::string DescribeSlcanAdapter(const SlcanIdentification& identification,
+                                 const SlcanRules& rules);
 
 // The commands that make a family listen only: "L", "M1 then O", "L then O";
 // "" for Impossible.

@@ -424,7 +424,7 @@ void SlcanSession::Identify(uint64_t nowNs) {
     if (m_rules.status) {
         m_watch.emplace(*m_rules.status, m_rules.namesNodeState);
     }
-    Say(AdapterEvent::Kind::Adapter, DescribeSlcanAdapter(m_identification));
+    Say(AdapterEvent::Kind::Adapter, DescribeSlcanAdapter(m_identification, m_rules));
     if (m_linkMode == ChannelMode::ListenOnly &&
         m_rules.listenOnly == SlcanListenOnly::Impossible) {
         Fail(CannotListenReason());

@@ -51,7 +51,7 @@ TEST(SlcanFamilyText, WhatIsSaidAtOpen) {
          "listen only; status flags as events, no bus-off bit"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DescribeSlcanAdapter(c.identification), c.text);
+        EXPECT_EQ(DescribeSlcanAdapter(c.identification, RulesOf(c.identification)), c.text);
     }
 }
 
