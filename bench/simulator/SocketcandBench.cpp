@@ -27,6 +27,7 @@
 
 #include "bench/simulator/FullLoadConfig.h"
 #include "bench/simulator/ProcessClocks.h"
+#include "bench/simulator/RawTool.h"
 #include "simulator/library/ConditionWaiter.h"
 #include "simulator/library/SimulatedInterface.h"
 #include "simulator/platform/Sockets.h"
@@ -58,21 +59,11 @@ struct Reading {
 // server ends the connection, its time against the moment it was read.
 Reading ReadFrames(uint16_t port, int readyPipe) {
     Reading reading;
-    const Socket s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const Socket s = ConnectRawTool(port);
+    if (s == kNoSocket) {
         return reading;
     }
     char buffer[65536];
-    const char* commands[] = {"< open zarn0 >", "< rawmode >"};
-    recv(s, buffer, sizeof buffer, 0); // < hi >
-    for (const char* command : commands) {
-        send(s, command, std::strlen(command), 0);
-        recv(s, buffer, sizeof buffer, 0); // < ok >
-    }
     const char ready = 'r';
     (void)!write(readyPipe, &ready, 1);
     std::string pending;

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/simulator/ProcessClocks.h"
+#include "bench/simulator/RawTool.h"
 #include "control/SettingsDownload.h"
 #include "simulator/library/ConditionWaiter.h"
 #include "simulator/library/SimulatedInterface.h"
@@ -61,23 +62,14 @@ struct HeardFrame {
 class TesterLink {
   public:
     bool Connect(uint16_t port) {
-        m_socket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-            return false;
-        }
-        char buffer[256];
-        recv(m_socket, buffer, sizeof buffer, 0); // < hi >
-        for (const char* command : {"< open zarn0 >", "< rawmode >"}) {
-            Send(command);
-            recv(m_socket, buffer, sizeof buffer, 0); // < ok >
-        }
-        return true;
+        m_socket = ConnectRawTool(port);
+        return m_socket != kNoSocket;
     }
-    ~TesterLink() { close(m_socket); }
+    ~TesterLink() {
+        if (m_socket != kNoSocket) {
+            CloseSocket(m_socket);
+        }
+    }
 
     void Send(const char* command) { send(m_socket, command, std::strlen(command), 0); }
 
