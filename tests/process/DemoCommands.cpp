@@ -45,25 +45,13 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-// Init, then Open, which fails: the click is posted, as the message box it
-// shows would hold a sent one until it closes.
+// Init, then Open, which fails with its message.
 bool OpenFails(DemoWalk& demo) {
-    if (!demo.Click({IDC_BTN_INIT}))
-        return false;
-    HWND open = GetDlgItem(demo.Dialog(), IDC_BTN_OPEN);
-    if (open == nullptr || !IsWindowEnabled(open))
-        return demo.Await("Open enabled", [] { return false; });
-    PostMessageA(open, BM_CLICK, 0, 0);
-    HWND box = demo.Process().WaitForMessageBox(kPatienceMs);
-    if (box == nullptr)
-        return demo.Await("the message box of a failed Open", [] { return false; });
-    const std::string text = WindowText(GetDlgItem(box, 0xFFFF));
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    if (!WaitUntil([&] { return !IsWindow(box); }, kPatienceMs))
-        return demo.Await("the message box closed", [] { return false; });
-    return text.find("could not be established") != std::string::npos ||
-           demo.Await("the message of a failed Open instead of \"" + text + "\"",
-                      [] { return false; });
+    return demo.Click({IDC_BTN_INIT}) && demo.OpenRefused([&](HWND box) {
+        const std::string text = WindowText(GetDlgItem(box, 0xFFFF));
+        return text.find("could not be established") != std::string::npos ||
+               demo.Fail("the message of a failed Open instead of \"" + text + "\"");
+    });
 }
 
 bool Run(DemoWalk& demo, const std::string& line) {
@@ -104,7 +92,7 @@ bool Run(DemoWalk& demo, const std::string& line) {
     if (verb == "later") {
         const std::vector<ShownRow> before = demo.Rows(IDC_LIST_OBSERVED);
         if (before.empty())
-            return demo.Await("observed rows", [] { return false; });
+            return demo.Fail("no observed rows");
         return demo.Await("the first observed row to show a later frame", [&] {
             const std::vector<ShownRow> now = demo.Rows(IDC_LIST_OBSERVED);
             return !now.empty() && now[0].time > before[0].time;
@@ -134,7 +122,7 @@ bool Run(DemoWalk& demo, const std::string& line) {
         return demo.WalkBackToStart() && demo.Close();
     if (verb == "end")
         return demo.Close();
-    return demo.Await("a known command instead of '" + line + "'", [] { return false; });
+    return demo.Fail("an unknown command '" + line + "'");
 }
 
 } // namespace

@@ -58,6 +58,22 @@ bool DemoWalk::AwaitObservedRowsAndLastFrame(const std::vector<std::string>& ide
     return Await(what + " and the Last Frame row below them", filled);
 }
 
+bool DemoWalk::OpenRefused(const std::function<bool(HWND box)>& shown) {
+    HWND open = GetDlgItem(m_dialog, IDC_BTN_OPEN);
+    if (open == nullptr || !IsWindowEnabled(open))
+        return Fail("Open is missing or disabled");
+    PostMessageA(open, BM_CLICK, 0, 0);
+    HWND box = m_process.WaitForMessageBox(kPatienceMs);
+    if (box == nullptr)
+        return Fail("waited " + std::to_string(kPatienceMs / 1000) +
+                    " s for the message box of a refused Open");
+    const bool seen = shown(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    if (!WaitUntil([&] { return !IsWindow(box); }, kPatienceMs))
+        return Fail("the message box of a refused Open did not close");
+    return seen;
+}
+
 bool DemoWalk::Close() {
     PostMessageA(m_dialog, WM_COMMAND, IDOK, 0);
     const long code = m_process.WaitForExit(kPatienceMs);

@@ -60,6 +60,12 @@ class DemoWalk {
     // no other row.
     bool AwaitObservedRowsAndLastFrame(const std::vector<std::string>& identifiers);
 
+    // Open, with a library that refuses it: the click is posted (the message
+    // box it shows would hold a sent one until it closed), the box waited for
+    // and handed to `shown` (its text read, a picture taken; false fails the
+    // step), then closed.
+    bool OpenRefused(const std::function<bool(HWND box)>& shown);
+
     // "Close" on the main dialog: the program ends with exit code 0.
     bool Close();
 
@@ -70,10 +76,10 @@ class DemoWalk {
     DemoProcess& Process() { return m_process; }
     // What the last failed step missed, with the dialog's contents.
     const std::string& Failure() const { return m_failure; }
-
-  private:
+    // Records what did not happen, with what the dialog shows; false.
     bool Fail(const std::string& what);
 
+  private:
     DemoProcess m_process;
     HWND m_dialog = nullptr;
     std::string m_failure;

@@ -162,21 +162,14 @@ bool OpenFailure(Tour& tour, const char* configPath) {
     DemoWalk demo;
     const bool started = demo.Start(ProgramFolder());
     SetEnvironmentVariableA("ZARNAPI_SIM_CONFIG", nullptr);
-    if (!started || !demo.Click({IDC_BTN_INIT}))
+    if (!started || !demo.Click({IDC_BTN_INIT}) || !demo.OpenRefused([&](HWND box) {
+            return tour.Record("open-failure",
+                               "A simulator configured with open_status = 1: ZARNDLL_Open fails "
+                               "and the program says so; the interface stays initialised.",
+                               demo.Dialog(), box) ||
+                   demo.Fail("the open-failure picture was not recorded");
+        }))
         return Fail(demo.Failure());
-    // Posted: the click returns only when its message box is closed.
-    PostMessageA(GetDlgItem(demo.Dialog(), IDC_BTN_OPEN), BM_CLICK, 0, 0);
-    HWND box = demo.Process().WaitForMessageBox(kPatienceMs);
-    if (box == nullptr)
-        return Fail("the open-failure message did not appear");
-    if (!tour.Record("open-failure",
-                     "A simulator configured with open_status = 1: ZARNDLL_Open fails and the "
-                     "program says so; the interface stays initialised.",
-                     demo.Dialog(), box))
-        return false;
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
-    if (!WaitUntil([&] { return !IsWindow(box); }, kPatienceMs))
-        return Fail("the open-failure message did not close");
     if (!demo.Click({IDC_BTN_DEINIT}) || !demo.Close())
         return Fail(demo.Failure());
     return true;
